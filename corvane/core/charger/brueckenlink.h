@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace corvane {
+
+// Receives the lines a bridge sends, without CR LF, never empty.
+// Called on the I/O thread.
+class TZeilenEmpfaenger {
+public:
+    virtual ~TZeilenEmpfaenger() = default;
+    virtual void EmpfangeZeile(const QString &zeile) = 0;
+};
+
+// One charger's end of the link to its bridge program.
+class TBrueckenLink {
+public:
+    // Stops listening and drops every connection; once it returns, the
+    // receiver gets no further line. Never called on the I/O thread.
+    virtual ~TBrueckenLink() = default;
+
+    // Listens on 127.0.0.1:`port` (instead of any port held so far) and starts a
+    // bridge for `serial`. False when the port cannot be taken; the bridge is
+    // then started all the same and simply never answers.
+    virtual bool Oeffne(const QString &serial, quint16 port) = 0;
+
+    // Sends `zeile` + CR LF to the first bridge that connected; without a
+    // connection the line is dropped. Lines keep their order. Any thread.
+    virtual void SchreibeZeile(const QString &zeile) = 0;
+};
+
+class TBrueckenFabrik {
+public:
+    virtual ~TBrueckenFabrik() = default;
+    virtual std::unique_ptr<TBrueckenLink> Erzeuge(TZeilenEmpfaenger &empfaenger) = 0;
+};
+
+} // namespace corvane

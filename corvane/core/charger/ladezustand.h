@@ -1,0 +1,32 @@
+#pragma once
+
+#include "charger/datentypen.h"
+
+#include <QString>
+
+#include <optional>
+
+// Meaning of the raw codes a charger reports: charge phase names and the
+// traffic light, per charger type.
+namespace corvane {
+
+// German name of charge phase `zustand`, through the catalogue.
+QString ZustandsBezeichnung(TUSBKind art, int zustand);
+
+// Which lamps a traffic-light code lights. All false means no lamp lit.
+struct TAmpelLampen {
+    bool Rot = false;
+    bool Gelb = false;
+    bool Gruen = false;
+    bool Orange = false;
+    bool Wartungsfrei = false;
+    friend bool operator==(const TAmpelLampen &, const TAmpelLampen &) = default;
+};
+
+// nullopt for a code that, on this type, changes nothing shown.
+std::optional<TAmpelLampen> AmpelLampen(TUSBKind art, int softwareversion, int code);
+
+// Whether the code counts as green for the battery-group page.
+bool AmpelIstGruen(TUSBKind art, int softwareversion, int code);
+
+} // namespace corvane

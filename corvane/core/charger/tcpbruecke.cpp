@@ -1,0 +1,195 @@
+#include "charger/tcpbruecke.h"
+
+#include "util/einausgabethread.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace corvane {
+
+Q_LOGGING_CATEGORY(lcBruecke, "corvane.charger.link")
+
+namespace {
+
+// Lives on the I/O thread; every member function runs there.
+class TBrueckenServer final : public QObject {
+public:
+    explicit TBrueckenServer(TZeilenEmpfaenger &empfaenger)
+        : FEmpfaenger(empfaenger)
+    {
+        connect(&FServer, &QTcpServer::newConnection, this, &TBrueckenServer::NimmVerbindungenAn);
+    }
+
+    bool Lausche(quint16 port)
+    {
+        TrenneAlle();
+        FServer.close();
+        if (FServer.listen(QHostAddress::LocalHost, port))
+            return true;
+        qCWarning(lcBruecke) << "cannot listen on port" << port << FServer.errorString();
+        return false;
+    }
+
+    void Schreibe(const QByteArray &zeile)
+    {
+        if (!FVerbindungen.isEmpty())
+            FVerbindungen.first()->write(zeile);
+    }
+
+    void Schliesse()
+    {
+        TrenneAlle();
+        FServer.close();
+    }
+
+private:
+    struct Eingang {
+        QByteArray Zeile;
+        bool Verwerfen = false; // the current line grew too long: skip to its end
+    };
+
+    void NimmVerbindungenAn()
+    {
+        while (QTcpSocket *socket = FServer.nextPendingConnection()) {
+            socket->setParent(this);
+            FVerbindungen.append(socket);
+            FEingaenge.insert(socket, {});
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Lies(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Entferne(socket); });
+        }
+    }
+
+    void Lies(QTcpSocket *socket)
+    {
+        const auto eingang = FEingaenge.find(socket);
+        if (eingang == FEingaenge.end())
+            return;
+        const QByteArray daten = socket->readAll();
+        qsizetype pos = 0;
+        while (pos < daten.size()) {
+            const qsizetype lf = daten.indexOf('\n', pos);
+            const qsizetype ende = lf < 0 ? daten.size() : lf;
+            if (!eingang->Verwerfen) {
+                if (eingang->Zeile.size() + (ende - pos) > TTcpBrueckenFabrik::GroessteZeile) {
+                    qCWarning(lcBruecke) << "dropping an over-long line from the bridge";
+                    eingang->Zeile.clear();
+                    eingang->Verwerfen = true;
+                } else {
+                    eingang->Zeile.append(daten.constData() + pos, ende - pos);
+                }
+            }
+            if (lf < 0)
+                break;
+            if (!eingang->Verwerfen)
+                Melde(eingang->Zeile);
+            eingang->Zeile.clear();
+            eingang->Verwerfen = false;
+            pos = lf + 1;
+        }
+    }
+
+    void Melde(QByteArray zeile)
+    {
+        zeile.replace('\r', QByteArray());
+        if (!zeile.isEmpty())
+            FEmpfaenger.EmpfangeZeile(QString::fromLatin1(zeile));
+    }
+
+    void Entferne(QTcpSocket *socket)
+    {
+        FVerbindungen.removeOne(socket);
+        FEingaenge.remove(socket);
+        socket->deleteLater();
+    }
+
+    void TrenneAlle()
+    {
+        for (QTcpSocket *socket : std::as_const(FVerbindungen)) {
+            socket->disconnect(this);
+            socket->flush(); // a last ":PIPE:SHUTDOWN" must still go out
+            socket->abort();
+            socket->deleteLater();
+        }
+        FVerbindungen.clear();
+        FEingaenge.clear();
+    }
+
+    TZeilenEmpfaenger &FEmpfaenger;
+    QTcpServer FServer;
+    QList<QTcpSocket *> FVerbindungen; // in the order they connected
+    QHash<QTcpSocket *, Eingang> FEingaenge;
+};
+
+class TTcpBrueckenLink final : public TBrueckenLink {
+public:
+    TTcpBrueckenLink(TEinAusgabeThread &io, const QString &programm, const TProgrammStarter &starter,
+                     TZeilenEmpfaenger &empfaenger)
+        : FIo(io)
+        , FProgramm(programm)
+        , FStarter(starter)
+    {
+        FIo.Ausfuehren([this, &empfaenger] { FServer = new TBrueckenServer(empfaenger); });
+    }
+
+    ~TTcpBrueckenLink() override
+    {
+        FIo.Ausfuehren([this] {
+            FServer->Schliesse();
+            delete FServer;
+        });
+    }
+
+    bool Oeffne(const QString &serial, quint16 port) override
+    {
+        bool ok = false;
+        FIo.Ausfuehren([&] { ok = FServer->Lausche(port); });
+        const QStringList argumente{QStringLiteral("Corvane"), serial,
+                                    QString::number(QCoreApplication::applicationPid()), QString::number(port)};
+        if (!FStarter(FProgramm, argumente))
+            qCWarning(lcBruecke) << "cannot start" << FProgramm;
+        return ok;
+    }
+
+    void SchreibeZeile(const QString &zeile) override
+    {
+        TBrueckenServer *server = FServer;
+        FIo.Einreihen([server, bytes = zeile.toLatin1() + "\r\n"] { server->Schreibe(bytes); });
+    }
+
+private:
+    TEinAusgabeThread &FIo;
+    QString FProgramm;
+    TProgrammStarter FStarter;
+    TBrueckenServer *FServer = nullptr; // owned; lives on the I/O thread
+};
+
+} // namespace
+
+bool StarteLosgeloest(const QString &programm, const QStringList &argumente)
+{
+    return QProcess::startDetached(programm, argumente);
+}
+
+TTcpBrueckenFabrik::TTcpBrueckenFabrik(TEinAusgabeThread &io, QString programmOrdner, TProgrammStarter starter)
+    : FIo(io)
+    , FProgrammOrdner(std::move(programmOrdner))
+    , FStarter(std::move(starter))
+{
+}
+
+std::unique_ptr<TBrueckenLink> TTcpBrueckenFabrik::Erzeuge(TZeilenEmpfaenger &empfaenger)
+{
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("Linkagent.exe");
+#else
+    const QString name = QStringLiteral("Linkagent");
+#endif
+    return std::make_unique<TTcpBrueckenLink>(FIo, QDir(FProgrammOrdner).filePath(name), FStarter, empfaenger);
+}
+
+} // namespace corvane

@@ -1,0 +1,295 @@
+#include "settings/einstellungsdokument.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcEinstellungen, "corvane.settings")
+
+namespace corvane {
+
+void TEinstellungsAbschnitt::Schreibe(const QString &schluessel, const QString &wert)
+{
+    if (!FErsterIndex.contains(schluessel))
+        FErsterIndex.insert(schluessel, FEintraege.size());
+    FEintraege.append({schluessel, wert});
+}
+
+void TEinstellungsAbschnitt::Schreibe(const QString &schluessel, int wert)
+{
+    Schreibe(schluessel, QString::number(wert));
+}
+
+void TEinstellungsAbschnitt::SchreibeBoolean(const QString &schluessel, bool wert)
+{
+    Schreibe(schluessel, wert ? QStringLiteral("-1") : QStringLiteral("0"));
+}
+
+void TEinstellungsAbschnitt::SchreibeFloat(const QString &schluessel, double wert)
+{
+    if (!std::isfinite(wert) || std::fabs(wert) < 0.05)
+        wert = 0.0; // no "-0.0", no "nan"
+    QString text = QString::number(wert, 'f', 1);
+    text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+    Schreibe(schluessel, text);
+}
+
+bool TEinstellungsAbschnitt::Suche(const QString &schluessel, QString &wert) const
+{
+    const auto it = FErsterIndex.constFind(schluessel);
+    if (it == FErsterIndex.cend())
+        return false;
+    wert = FEintraege.at(it.value()).Wert;
+    return true;
+}
+
+TEinstellungsAbschnitt &TEinstellungsDokument::NeuerAbschnitt(const QString &name)
+{
+    FNachName[name].append(static_cast<qsizetype>(FAbschnitte.size()));
+    return FAbschnitte.emplace_back(name);
+}
+
+void TEinstellungsDokument::Leeren()
+{
+    FAbschnitte.clear();
+    FNachName.clear();
+}
+
+bool TEinstellungsDokument::Suche(const QString &abschnitt, const QString &schluessel, QString &wert) const
+{
+    const auto it = FNachName.constFind(abschnitt);
+    if (it == FNachName.cend())
+        return false;
+    for (qsizetype index : it.value()) {
+        if (FAbschnitte[static_cast<size_t>(index)].Suche(schluessel, wert))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+bool IstGueltigesUtf8(const QByteArray &daten)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString ergebnis = decoder(daten);
+    Q_UNUSED(ergebnis);
+    return !decoder.hasError();
+}
+
+bool ErklaertKodierung(const QByteArray &daten)
+{
+    const qsizetype ende = daten.indexOf("?>");
+    if (!daten.startsWith("<?xml") || ende < 0)
+        return false;
+    return daten.left(ende).contains("encoding");
+}
+
+// Walks the tokens without recursion, so deep nesting costs no stack.
+void Einlesen(QXmlStreamReader &leser, TEinstellungsDokument &dokument)
+{
+    int tiefe = 0;
+    TEinstellungsAbschnitt *abschnitt = nullptr;
+    QString schluessel;
+    QString wert;
+    while (!leser.atEnd()) {
+        switch (leser.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++tiefe;
+            if (tiefe == 1)
+                dokument.Wurzelname = leser.name().toString();
+            else if (tiefe == 2)
+                abschnitt = &dokument.NeuerAbschnitt(leser.name().toString());
+            else if (tiefe == 3) {
+                schluessel = leser.name().toString();
+                wert.clear();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (tiefe == 3 && abschnitt)
+                abschnitt->Schreibe(schluessel, wert);
+            else if (tiefe == 2)
+                abschnitt = nullptr;
+            --tiefe;
+            break;
+        case QXmlStreamReader::Characters:
+            if (tiefe == 3)
+                wert += leser.text();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+TEinstellungsDokument TEinstellungsDokument::AusXml(const QByteArray &daten)
+{
+    TEinstellungsDokument dokument;
+    dokument.Wurzelname.clear();
+    // A file saved by an editor in a one-byte code page would stop the reader at
+    // its first umlaut; Latin-1 keeps every byte.
+    const bool alsLatin1 = !ErklaertKodierung(daten) && !IstGueltigesUtf8(daten);
+    QXmlStreamReader leser;
+    if (alsLatin1)
+        leser.addData(QString::fromLatin1(daten));
+    else
+        leser.addData(daten);
+    Einlesen(leser, dokument);
+    if (leser.hasError()) {
+        dokument.FFehlerfrei = false;
+        dokument.FFehlertext = QStringLiteral("%1 (line %2)").arg(leser.errorString()).arg(leser.lineNumber());
+    }
+    return dokument;
+}
+
+TEinstellungsDokument TEinstellungsDokument::AusDatei(const QString &pfad)
+{
+    QFile datei(pfad);
+    if (!datei.open(QIODevice::ReadOnly)) {
+        TEinstellungsDokument leer;
+        leer.FFehlerfrei = false;
+        leer.FFehlertext = datei.errorString();
+        return leer;
+    }
+    return AusXml(datei.readAll());
+}
+
+QString XmlTauglich(const QString &text)
+{
+    const auto tauglich = [](const QChar *p, const QChar *ende) -> int {
+        const char16_t c = p->unicode();
+        if (QChar::isHighSurrogate(c))
+            return (p + 1 < ende && QChar::isLowSurrogate(p[1].unicode())) ? 2 : 0;
+        if (QChar::isLowSurrogate(c))
+            return 0;
+        if (c < 0x20)
+            return (c == 0x09 || c == 0x0A || c == 0x0D) ? 1 : 0;
+        return (c == 0xFFFE || c == 0xFFFF) ? 0 : 1;
+    };
+    const QChar *p = text.constData();
+    const QChar *ende = p + text.size();
+    // Fast path: almost every text is clean.
+    for (const QChar *q = p; q < ende;) {
+        const int n = tauglich(q, ende);
+        if (n == 0) {
+            QString sauber;
+            sauber.reserve(text.size());
+            for (const QChar *r = p; r < ende;) {
+                const int m = tauglich(r, ende);
+                if (m > 0)
+                    sauber.append(r, m);
+                r += m > 0 ? m : 1;
+            }
+            return sauber;
+        }
+        q += n;
+    }
+    return text;
+}
+
+QByteArray TEinstellungsDokument::AlsXml() const
+{
+    QByteArray ausgabe;
+    ausgabe.reserve(static_cast<qsizetype>(FAbschnitte.size()) * 4096 + 1024);
+    QBuffer puffer(&ausgabe);
+    puffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter schreiber(&puffer);
+    schreiber.setAutoFormatting(true);
+    schreiber.setAutoFormattingIndent(2);
+    schreiber.writeStartDocument();
+    schreiber.writeStartElement(Wurzelname.isEmpty() ? QStringLiteral("CorvaneSetting") : Wurzelname);
+    for (const TEinstellungsAbschnitt &abschnitt : FAbschnitte) {
+        schreiber.writeStartElement(abschnitt.Name());
+        for (const TEinstellungsAbschnitt::TEintrag &eintrag : abschnitt.Eintraege())
+            schreiber.writeTextElement(eintrag.Schluessel, XmlTauglich(eintrag.Wert));
+        schreiber.writeEndElement();
+    }
+    schreiber.writeEndElement();
+    schreiber.writeEndDocument();
+    return ausgabe;
+}
+
+bool TEinstellungsDokument::Speichern(const QString &pfad) const
+{
+    QSaveFile datei(pfad);
+    if (!datei.open(QIODevice::WriteOnly)) {
+        qCWarning(lcEinstellungen) << "cannot write" << pfad << datei.errorString();
+        return false;
+    }
+    const QByteArray inhalt = AlsXml();
+    if (datei.write(inhalt) != inhalt.size()) {
+        qCWarning(lcEinstellungen) << "writing" << pfad << "failed:" << datei.errorString();
+        datei.cancelWriting();
+        return false;
+    }
+    if (!datei.commit()) {
+        qCWarning(lcEinstellungen) << "replacing" << pfad << "failed:" << datei.errorString();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool ImNamenErlaubt(char16_t c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_')
+        return true;
+    if (c < 0xC0)
+        return false;
+    // Letters and digits outside ASCII that every XML 1.0 reader accepts in names.
+    const bool imBereich = (c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+                           || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF)
+                           || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF)
+                           || (c >= 0xFDF0 && c <= 0xFFFD);
+    return imBereich && QChar::isLetterOrNumber(c);
+}
+
+bool IstHexZiffer(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))
+           || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+// "_xHHHH_" at position i?
+bool BeginntKodierung(const QString &text, qsizetype i)
+{
+    if (i + 6 >= text.size() || text[i + 1] != QLatin1Char('x') || text[i + 6] != QLatin1Char('_'))
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k) {
+        if (!IstHexZiffer(text[k]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString SeriennummerAlsElementname(const QString &seriennummer)
+{
+    QString ohne = seriennummer;
+    ohne.remove(QLatin1Char(' '));
+    QString name;
+    name.reserve(ohne.size());
+    for (qsizetype i = 0; i < ohne.size(); ++i) {
+        const char16_t c = ohne[i].unicode();
+        const bool kodieren = c == '_' ? BeginntKodierung(ohne, i) : !ImNamenErlaubt(c);
+        if (kodieren)
+            name += QLatin1String("_x") + QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0'))
+                    + QLatin1Char('_');
+        else
+            name += QChar(c);
+    }
+    return name;
+}
+
+} // namespace corvane

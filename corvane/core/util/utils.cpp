@@ -100,14 +100,24 @@ bool TextAlsFloat(const QString &text, double &wert)
     return true;
 }
 
+namespace {
+// Present and convertible: the converted value; otherwise the default.
+template <typename T>
+T LeseUmgewandelt(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel, T vorgabe,
+                  bool (*umwandeln)(const QString &, T &))
+{
+    QString text;
+    T wert = vorgabe;
+    if (SucheEinstellung(xml, abschnitt, schluessel, text))
+        umwandeln(text, wert);
+    return wert;
+}
+} // namespace
+
 int LeseEinstellungInteger(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
                            int vorgabe)
 {
-    QString text;
-    int wert = vorgabe;
-    if (SucheEinstellung(xml, abschnitt, schluessel, text))
-        TextAlsInteger(text, wert);
-    return wert;
+    return LeseUmgewandelt(xml, abschnitt, schluessel, vorgabe, &TextAlsInteger);
 }
 
 bool LeseEinstellungBoolean(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
@@ -131,11 +141,7 @@ QString LeseEinstellungString(const TEinstellungsDokument &xml, const QString &a
 double LeseEinstellungFloat(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
                             double vorgabe)
 {
-    QString text;
-    double wert = vorgabe;
-    if (SucheEinstellung(xml, abschnitt, schluessel, text))
-        TextAlsFloat(text, wert);
-    return wert;
+    return LeseUmgewandelt(xml, abschnitt, schluessel, vorgabe, &TextAlsFloat);
 }
 
 bool ParameterVorhanden(const QStringList &argumente, const QString &Schalter, bool GrossKlein, bool MitPraefix)

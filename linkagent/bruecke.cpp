@@ -1,0 +1,134 @@
+#include "bruecke.h"
+
+#include "charger/befehle.h"
+#include "protokollierung.h"
+#include "prozesse.h"
+
+#include <QHostAddress>
+
+namespace linkagent {
+
+namespace {
+
+struct TSteuerbefehl {
+    const char *Zeile;
+    void (TGegenstelle::*Aktion)();
+};
+
+constexpr TSteuerbefehl Steuerbefehle[] = {
+    {corvane::pipe::ClosePort, &TGegenstelle::SchliessePort},
+    {corvane::pipe::OpenPort, &TGegenstelle::OeffnePort},
+    {corvane::pipe::Enumerate, &TGegenstelle::Suche},
+};
+
+constexpr QByteArrayView PipePraefix = ":PIPE:";
+constexpr QByteArrayView ZeitPraefix = "SETTIMEOUT";
+constexpr qsizetype ZeitPraefixLaenge = 15;
+
+} // namespace
+
+std::pair<QByteArray, int> OhneZeitvorgabe(const QByteArray &zeile)
+{
+    if (!zeile.startsWith(ZeitPraefix) || zeile.size() < ZeitPraefixLaenge)
+        return {zeile, -1};
+    const QByteArray ziffern = zeile.mid(ZeitPraefix.size(), 5);
+    bool ok = std::all_of(ziffern.cbegin(), ziffern.cend(), [](char c) { return c >= '0' && c <= '9'; });
+    const int ms = ok ? ziffern.toInt(&ok) : -1;
+    if (!ok)
+        return {zeile, -1};
+    return {zeile.mid(ZeitPraefixLaenge), ms};
+}
+
+TBruecke::TBruecke(quint16 port, qint64 besitzer, int besitzerPruefungMs, TGegenstelle *gegenstelle, QObject *parent)
+    : QObject(parent)
+    , FPort(port)
+    , FBesitzer(besitzer)
+    , FGegenstelle(gegenstelle)
+{
+    FGegenstelle->setParent(this);
+    connect(FGegenstelle, &TGegenstelle::Senden, this, &TBruecke::Senden);
+    connect(&FSocket, &QTcpSocket::readyRead, this, &TBruecke::Lesen);
+    connect(&FSocket, &QTcpSocket::connected, this, [this] {
+        FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        FPuffer = {};
+        qCInfo(lcBruecke) << "connected to port" << FPort;
+    });
+    connect(&FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState zustand) {
+        if (zustand == QAbstractSocket::UnconnectedState && !FWiederholung.isActive())
+            FWiederholung.start();
+    });
+    FWiederholung.setSingleShot(true);
+    FWiederholung.setInterval(WiederholungMs);
+    connect(&FWiederholung, &QTimer::timeout, this, &TBruecke::Verbinde);
+    FBesitzerTimer.setInterval(besitzerPruefungMs);
+    connect(&FBesitzerTimer, &QTimer::timeout, this, &TBruecke::PruefeBesitzer);
+    if (FBesitzer > 0 && besitzerPruefungMs > 0)
+        FBesitzerTimer.start();
+}
+
+void TBruecke::Start()
+{
+    PruefeBesitzer();
+    Verbinde();
+}
+
+void TBruecke::Verbinde()
+{
+    if (FSocket.state() != QAbstractSocket::UnconnectedState)
+        return;
+    FSocket.connectToHost(QHostAddress::LocalHost, FPort);
+}
+
+void TBruecke::PruefeBesitzer()
+{
+    if (FBesitzer > 0 && !ProzessLebt(FBesitzer)) {
+        qCInfo(lcBruecke) << "owner" << FBesitzer << "is gone";
+        emit Beenden();
+    }
+}
+
+void TBruecke::Lesen()
+{
+    for (const QByteArray &zeile : FPuffer.Anhaengen(FSocket.readAll()))
+        Verarbeite(zeile);
+}
+
+void TBruecke::Verarbeite(const QByteArray &zeile)
+{
+    if (zeile.startsWith(PipePraefix)) {
+        Steuerzeile(zeile);
+        return;
+    }
+    const auto [anfrage, erlaubteMs] = OhneZeitvorgabe(zeile);
+    FGegenstelle->Anfrage(anfrage, erlaubteMs);
+}
+
+void TBruecke::Steuerzeile(const QByteArray &zeile)
+{
+    qCDebug(lcBruecke) << "control" << zeile;
+    if (zeile == corvane::pipe::Shutdown) {
+        emit Beenden();
+        return;
+    }
+    if (zeile.startsWith(corvane::pipe::ProgSerial)) {
+        FGegenstelle->ProgrammiereSeriennummer(zeile);
+        return;
+    }
+    for (const TSteuerbefehl &b : Steuerbefehle)
+        if (zeile == b.Zeile) {
+            (FGegenstelle->*b.Aktion)();
+            return;
+        }
+    qCInfo(lcBruecke) << "unknown control line" << zeile;
+}
+
+void TBruecke::Senden(const QByteArray &daten)
+{
+    // With nobody connected the charger's words are lost, as on a real line.
+    if (FSocket.state() != QAbstractSocket::ConnectedState)
+        return;
+    FSocket.write(daten);
+    FSocket.flush();
+}
+
+} // namespace linkagent

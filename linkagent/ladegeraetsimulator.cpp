@@ -1,6 +1,7 @@
 #include "ladegeraetsimulator.h"
 
 #include "charger/befehle.h"
+#include "charger/usbdevice.h"
 
 #include <cmath>
 
@@ -224,7 +225,8 @@ QString TLadegeraetSimulator::Messwerte(const TAnfrage &a)
     const QString &sw = FEinstellungen.Software;
     // A Compact with display counts its current in tenths, everyone else in hundredths.
     const bool zehntel = FEinstellungen.Art == TVolmarCompact
-        && (sw.contains(QLatin1String("52938176")) || FEinstellungen.Variante == 5 || FEinstellungen.Variante == 6);
+        && (sw.contains(QLatin1String("52938176")) || CompactartAusCode(FEinstellungen.Variante) == CA_BC_3KW
+            || CompactartAusCode(FEinstellungen.Variante) == CA_BC_2KW);
     const qint64 strom = qint64(std::lround(m.Strom * (zehntel ? 10 : 100)));
     return Ziffern(std::lround(m.Spannung * 1000), 5) + u';' + Ziffern(strom, 5) + u';'
         + Ziffern(std::lround(m.Temperatur), 5);

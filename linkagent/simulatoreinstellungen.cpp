@@ -1,5 +1,7 @@
 #include "simulatoreinstellungen.h"
 
+#include "charger/usbdevice.h"
+
 #include <QJsonArray>
 
 #include <iterator>
@@ -9,21 +11,6 @@ namespace linkagent {
 using namespace corvane;
 
 namespace {
-
-struct TBeschreibungsArt {
-    const char *Beschreibung;
-    TUSBKind Art;
-};
-
-constexpr TBeschreibungsArt Beschreibungen[] = {
-    {"Kelvor Expert", TKelvor},        {"Power unit", TVolmarHFX},
-    {"Power unit NI", TKelvor},        {"Quandor XXL", TVolmarCompact},
-    {"Power unit 50 Hz", TKelvor},     {"Volmar Compact US", TVolmarCompact},
-    {"Volmar Compact", TVolmarCompact}, {"Borka CHF", TVolmarCompact},
-    {"USB-Funk-Modul", TFunkModul},    {"Power unit HF", TVolmarCompact},
-    {"Volmar ", TVolmarCompact},       {"Volmar 2kW", TVolmarCompact},
-    {"Volmar HF", TVolmarHF},
-};
 
 // What a charger of each type reports when the bus file says nothing more.
 struct TVorgabe {
@@ -46,14 +33,6 @@ constexpr const char *HFXKennung = "61470385";
 constexpr const char *DisplayKennung = "52938176";
 
 } // namespace
-
-TUSBKind ArtAusBeschreibung(const QString &beschreibung)
-{
-    for (const TBeschreibungsArt &eintrag : Beschreibungen)
-        if (beschreibung == QLatin1String(eintrag.Beschreibung))
-            return eintrag.Art;
-    return TUnknown;
-}
 
 int VersionAusText(const QString &text)
 {
@@ -95,7 +74,7 @@ TSimulatorEinstellungen LeseSimulatorEinstellungen(const QString &seriennummer, 
     TSimulatorEinstellungen e;
     e.Seriennummer = seriennummer;
     e.Beschreibung = beschreibung;
-    const TUSBKind art = ArtAusBeschreibung(beschreibung);
+    const TUSBKind art = ArtAusBezeichnung(beschreibung);
     const TVorgabe *vorgabe = std::find_if(std::begin(Vorgaben), std::end(Vorgaben),
                                            [art](const TVorgabe &v) { return v.Art == art; });
     e.Software = eintrag.value(QLatin1String("software")).toString(QLatin1String(vorgabe->Software));

@@ -46,9 +46,6 @@ struct TSimulatorEinstellungen {
     TStoerungen Stoerungen;      // "faults"
 };
 
-// Type of a USB product description, exact and case-sensitive.
-corvane::TUSBKind ArtAusBeschreibung(const QString &beschreibung);
-
 TStoerungen LeseStoerungen(const QJsonObject &eintrag);
 TSimulatorEinstellungen LeseSimulatorEinstellungen(const QString &seriennummer, const QString &beschreibung,
                                                    const QJsonObject &eintrag);

@@ -1,0 +1,244 @@
+#include "charger/befehle.h"
+#include "charger/kontext.h"
+#include "charger/tcpbruecke.h"
+#include "charger/uhr.h"
+#include "charger/usbdevice.h"
+#include "charger/usbdevicethread.h"
+#include "fixtures/tempumgebung.h"
+#include "fixtures/testbenachrichtigung.h"
+#include "fixtures/testbruecke.h"
+#include "util/einausgabethread.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <future>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+quint16 FreierPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+// A bridge played by the test: a socket on the test thread that can answer
+// like a charger.
+class FakeBruecke : public QObject {
+public:
+    explicit FakeBruecke(quint16 port)
+    {
+        Socket.connectToHost(QHostAddress::LocalHost, port);
+        connect(&Socket, &QTcpSocket::readyRead, this, [this] {
+            Empfangen += Socket.readAll();
+            qsizetype lf;
+            while ((lf = Empfangen.indexOf('\n')) >= 0) {
+                const QString zeile = QString::fromLatin1(Empfangen.left(lf)).remove(QLatin1Char('\r'));
+                Empfangen.remove(0, lf + 1);
+                Zeilen << zeile;
+                if (Antworten)
+                    for (const QString &a : Ladegeraet(zeile))
+                        Socket.write(a.toLatin1() + "\r\n");
+            }
+        });
+    }
+    bool verbunden() { return Socket.state() == QAbstractSocket::ConnectedState || Socket.waitForConnected(5000); }
+
+    QTcpSocket Socket;
+    QByteArray Empfangen;
+    QStringList Zeilen;
+    bool Antworten = false;
+    TTestLadegeraet Ladegeraet;
+};
+
+struct TcpAufbau {
+    TempUmgebung Umgebung;
+    TSystemUhr Uhr;
+    TEinAusgabeThread Io;
+    QList<QStringList> Starts;
+    TTcpBrueckenFabrik Fabrik{Io, QStringLiteral("/opt/corvane"), [this](const QString &p, const QStringList &a) {
+                                  Starts << (QStringList{p} + a);
+                                  return true;
+                              }};
+    TTestBenachrichtigung Post;
+    TLadegeraetKontext Kontext{Uhr, Fabrik, &Post};
+
+    TcpAufbau()
+    {
+        Kontext.PollThreadsStarten = false;
+        Kontext.PortZaehler = FreierPort();
+        Kontext.ReinitDatei = Umgebung.datei(QStringLiteral("Reinit"));
+    }
+};
+
+// Runs an exchange on a thread of its own while the test thread keeps its
+// event loop going for the fake bridge.
+std::future<bool> Austausch(TUSBDeviceThread &w, const QString &befehl, bool mustDelete, int timeout)
+{
+    return std::async(std::launch::async, [&w, befehl, mustDelete, timeout] {
+        return w.fuehrebefelaus(befehl, mustDelete, timeout);
+    });
+}
+
+bool Fertig(std::future<bool> &f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+} // namespace
+
+// The TCP link between a worker and its bridge, and the worker's thread, on
+// real sockets and the real clock.
+class TestBruecke : public QObject {
+    Q_OBJECT
+private slots:
+    void startDerBruecke()
+    {
+        TcpAufbau a;
+        const int port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("FT 12\"3"));
+        QCOMPARE(a.Starts.size(), 1);
+        QCOMPARE(a.Starts[0], (QStringList{"/opt/corvane/Linkagent", "Corvane", "FT 12\"3",
+                                           QString::number(QCoreApplication::applicationPid()), QString::number(port)}));
+        QCOMPARE(a.Kontext.PortZaehler.load(), port + 1);
+        // Nobody connected: lines are dropped and exchanges run into their time-out.
+        geraet.Verbindung().WritePipe(QStringLiteral("?00200209"));
+        QVERIFY(!geraet.Verbindung().fuehrebefelaus(QStringLiteral("?00200209"), true, 100));
+    }
+
+    void antwortInZweiTeilen()
+    {
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke bruecke(port);
+        QVERIFY(bruecke.verbunden());
+
+        auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen, QStringList{"?00200209"}, 10000);
+        const QByteArray antwort = Antwortzeile("002", "V3.02 52938176").toLatin1() + "\r\n";
+        bruecke.Socket.write(antwort.left(7));
+        bruecke.Socket.flush();
+        QTest::qWait(50);
+        QVERIFY(!Fertig(ergebnis));
+        bruecke.Socket.write(antwort.mid(7));
+        QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 10000);
+        QVERIFY(ergebnis.get());
+        QCOMPARE(geraet.Verbindung().Empfangspuffer(), QString::fromLatin1(antwort));
+        QVERIFY(geraet.DatenEinmalEmpfangen());
+    }
+
+    void zeilenregeln()
+    {
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke bruecke(port);
+        QVERIFY(bruecke.verbunden());
+        QByteArray daten = "\r\n\nabc\nd\re\r\n";
+        daten += QByteArray("\x01\xff\x00z\n", 5);
+        daten += QByteArray(2 * 1024 * 1024, 'x') + "\n"; // far beyond any line: dropped
+        daten += "ok\r\n";
+        bruecke.Socket.write(daten);
+        const QString erwartet = QStringLiteral("abc\r\nde\r\n") + QString::fromLatin1("\x01\xff\x00z", 4) + "\r\nok\r\n";
+        QTRY_COMPARE_WITH_TIMEOUT(geraet.Verbindung().Empfangspuffer(), erwartet, 20000);
+    }
+
+    void nurDieErsteBrueckeHoert()
+    {
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke erste(port);
+        QVERIFY(erste.verbunden());
+        QTest::qWait(100); // let the server take the first one first
+        FakeBruecke zweite(port);
+        QVERIFY(zweite.verbunden());
+        erste.Socket.write("von der ersten\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(geraet.Verbindung().Empfangspuffer().contains("ersten"), 10000);
+        zweite.Socket.write("von der zweiten\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(geraet.Verbindung().Empfangspuffer().contains("zweiten"), 10000);
+        geraet.Verbindung().WritePipe(QStringLiteral(":PIPE:ENUMERATE"));
+        QTRY_COMPARE_WITH_TIMEOUT(erste.Zeilen, QStringList{":PIPE:ENUMERATE"}, 10000);
+        QTest::qWait(100);
+        QVERIFY(zweite.Zeilen.isEmpty());
+    }
+
+    void brueckeBrichtMittenAb()
+    {
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        {
+            FakeBruecke bruecke(port);
+            QVERIFY(bruecke.verbunden());
+            auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 500);
+            QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen.size(), 1, 10000);
+            bruecke.Socket.write(Antwortzeile("002", "V3.02").left(6).toLatin1());
+            bruecke.Socket.flush();
+            bruecke.Socket.abort();
+            QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 10000);
+            QVERIFY(!ergebnis.get());
+        }
+        // A bridge that comes back is served as the first connection again.
+        FakeBruecke neu(port);
+        neu.Antworten = true;
+        neu.Ladegeraet.Daten = {{"002", "V3.02"}};
+        QVERIFY(neu.verbunden());
+        QTest::qWait(100);
+        auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 20000);
+        QVERIFY(ergebnis.get());
+    }
+
+    void freigabeBeendetWartendenAustausch()
+    {
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        auto geraet = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet->SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke bruecke(port);
+        QVERIFY(bruecke.verbunden());
+        auto ergebnis = Austausch(geraet->Verbindung(), QStringLiteral("SETTIMEOUT16000?07500000"), true, 299999);
+        QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen.size(), 1, 10000);
+        geraet.reset(); // must not wait for the five minutes
+        QVERIFY(Fertig(ergebnis));
+        QVERIFY(!ergebnis.get());
+        QTRY_VERIFY_WITH_TIMEOUT(bruecke.Zeilen.contains(":PIPE:SHUTDOWN"), 10000);
+    }
+
+    void pollthreadAufEchterUhr()
+    {
+        TcpAufbau a;
+        a.Kontext.PollThreadsStarten = true;
+        a.Kontext.PollIntervallMs = 50;
+        const quint16 port = a.Kontext.PortZaehler;
+        std::atomic<int> zyklen{0};
+        auto geraet = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet->OnStateChanged = [&](TUSBDevice *) { ++zyklen; };
+        geraet->SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke bruecke(port);
+        bruecke.Antworten = true;
+        bruecke.Ladegeraet.Daten = {{"002", "V2.15"}, {"033", "024/080"}, {"027", "001"}, {"005", "004"},
+                                    {"034", "48123;01234;00025"}, {"060", "0000036000"}, {"020", "008"},
+                                    {"044", "000"}, {"022", "03725"}};
+        QVERIFY(bruecke.verbunden());
+        QTRY_VERIFY_WITH_TIMEOUT(zyklen.load() >= 3, 30000);
+        QVERIFY(geraet->DevicePresent());
+        QCOMPARE(geraet->AktuellerZustand().Zustand, 8);
+        QVERIFY(geraet->IstIdentifiziert());
+        QVERIFY(geraet->Verbindung().FlastTimePolled() > 0);
+        geraet.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(bruecke.Zeilen.contains(":PIPE:SHUTDOWN"), 10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBruecke)
+#include "tst_bruecke.moc"

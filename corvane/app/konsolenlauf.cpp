@@ -68,7 +68,7 @@ void TKonsolenlauf::DruckeZustand()
         const TZustandsinformationen z = g->AktuellerZustand();
         aus << zeit << "  " << qSetFieldWidth(10) << Qt::left << g->SerienNummer() << qSetFieldWidth(0)
             << (g->DevicePresent() ? "present " : "absent  ") << qSetFieldWidth(18) << g->Bezeichnung()
-            << qSetFieldWidth(0) << g->SoftwareversionAsString().left(6) << "  "
+            << qSetFieldWidth(0) << g->SoftwareversionAsString().left(6).leftJustified(7)
             << qSetFieldWidth(22) << g->GetZustandsBezeichnung() << qSetFieldWidth(0)
             << QString::asprintf("%7.3f V %7.2f A %5.1f C %9.2f h  ", z.IstSpannung, z.IstStrom, z.IstTemperatur,
                                  z.BetriebsStunden)

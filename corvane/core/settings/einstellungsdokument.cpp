@@ -84,12 +84,21 @@ bool IstGueltigesUtf8(const QByteArray &daten)
     return !decoder.hasError();
 }
 
-bool ErklaertKodierung(const QByteArray &daten)
+// The encoding named in the prolog, lower case; empty when none is named.
+QByteArray ErklaerteKodierung(const QByteArray &daten)
 {
     const qsizetype ende = daten.indexOf("?>");
     if (!daten.startsWith("<?xml") || ende < 0)
-        return false;
-    return daten.left(ende).contains("encoding");
+        return {};
+    const QByteArray prolog = daten.left(ende);
+    const qsizetype pos = prolog.indexOf("encoding");
+    if (pos < 0)
+        return {};
+    const qsizetype anfang = prolog.indexOf('"', pos) >= 0 ? prolog.indexOf('"', pos) : prolog.indexOf('\'', pos);
+    if (anfang < 0)
+        return {};
+    const qsizetype schluss = prolog.indexOf(prolog[anfang], anfang + 1);
+    return schluss < 0 ? QByteArray() : prolog.mid(anfang + 1, schluss - anfang - 1).toLower();
 }
 
 // Walks the tokens without recursion, so deep nesting costs no stack.
@@ -135,12 +144,14 @@ TEinstellungsDokument TEinstellungsDokument::AusXml(const QByteArray &daten)
 {
     TEinstellungsDokument dokument;
     dokument.Wurzelname.clear();
-    // A file saved by an editor in a one-byte code page would stop the reader at
-    // its first umlaut; Latin-1 keeps every byte.
-    const bool alsLatin1 = !ErklaertKodierung(daten) && !IstGueltigesUtf8(daten);
+    // The reader rejects a whole document for one bad byte. A file without a
+    // named encoding that is not UTF-8 was saved by an editor in a one-byte
+    // code page: Latin-1 keeps every byte. In a UTF-8 file only the damaged
+    // bytes are lost.
     QXmlStreamReader leser;
-    if (alsLatin1)
-        leser.addData(QString::fromLatin1(daten));
+    const QByteArray kodierung = ErklaerteKodierung(daten);
+    if ((kodierung.isEmpty() || kodierung == "utf-8" || kodierung == "utf8") && !IstGueltigesUtf8(daten))
+        leser.addData(kodierung.isEmpty() ? QString::fromLatin1(daten) : QString::fromUtf8(daten));
     else
         leser.addData(daten);
     Einlesen(leser, dokument);
@@ -196,6 +207,25 @@ QString XmlTauglich(const QString &text)
     return text;
 }
 
+namespace {
+// A raw CR would come back as LF (line-end normalisation): write it as &#13;.
+void SchreibeText(QXmlStreamWriter &schreiber, const QString &name, const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r'))) {
+        schreiber.writeTextElement(name, text);
+        return;
+    }
+    schreiber.writeStartElement(name);
+    const QStringList teile = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < teile.size(); ++i) {
+        if (i > 0)
+            schreiber.writeEntityReference(QStringLiteral("#13"));
+        schreiber.writeCharacters(teile[i]);
+    }
+    schreiber.writeEndElement();
+}
+} // namespace
+
 QByteArray TEinstellungsDokument::AlsXml() const
 {
     QByteArray ausgabe;
@@ -210,7 +240,7 @@ QByteArray TEinstellungsDokument::AlsXml() const
     for (const TEinstellungsAbschnitt &abschnitt : FAbschnitte) {
         schreiber.writeStartElement(abschnitt.Name());
         for (const TEinstellungsAbschnitt::TEintrag &eintrag : abschnitt.Eintraege())
-            schreiber.writeTextElement(eintrag.Schluessel, XmlTauglich(eintrag.Wert));
+            SchreibeText(schreiber, eintrag.Schluessel, XmlTauglich(eintrag.Wert));
         schreiber.writeEndElement();
     }
     schreiber.writeEndElement();

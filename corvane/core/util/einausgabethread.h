@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QObject>
 #include <QThread>
 
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 
 namespace corvane {
 
 // The one thread with an event loop that owns every TCP server and socket.
-// Nothing blocks it; other threads hand it work.
+// Nothing blocks it; other threads hand it work. Work crosses threads through
+// a queue of our own under a std::mutex, so that race detectors see the hand-over.
 class TEinAusgabeThread {
 public:
     TEinAusgabeThread();
@@ -27,8 +30,13 @@ public:
     bool IstEigenerThread() const { return QThread::currentThread() == &FThread; }
 
 private:
+    class TAnker;
+    void Abarbeiten();
+
     QThread FThread;
-    QObject *FAnker; // lives on FThread: the target of queued work
+    TAnker *FAnker; // lives on FThread: receives the wake-up events
+    std::mutex FLock; // guards FAuftraege
+    std::deque<std::function<void()>> FAuftraege;
 };
 
 } // namespace corvane

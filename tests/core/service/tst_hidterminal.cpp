@@ -1,0 +1,250 @@
+#include "fakehid.h"
+#include "service/hiddienst.h"
+#include "service/hidterminal.h"
+
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+const QString Zeile094 = QStringLiteral("?09400220");
+} // namespace
+
+// The service terminal's HID logic against a fake charger on a virtual clock.
+class TestHidTerminal : public QObject {
+    Q_OBJECT
+private slots:
+    void ausgabeReports()
+    {
+        const QList<QByteArray> reports = HidAusgabeReports(QStringLiteral("ABCDEFGHIJ"));
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports[0], QByteArray("\0ABCDEFG\x07", 9));
+        QCOMPARE(reports[1], QByteArray("\0HIJ\0\0\0\0\x03", 9));
+        QVERIFY(HidAusgabeReports(QString()).isEmpty());
+        // Only the low byte of a character goes out.
+        QCOMPARE(HidAusgabeReports(QString(QChar(0x0141)))[0], QByteArray("\0\x41\0\0\0\0\0\0\x01", 9));
+    }
+
+    void sendezeileVorbelegung() { QCOMPARE(MitPruefsumme(u"?002"), QStringLiteral("?00200209")); }
+
+    void produkte_data()
+    {
+        QTest::addColumn<QString>("produkt");
+        QTest::addColumn<int>("anzahl");
+        QTest::addColumn<QStringList>("seriennummern");
+        QTest::addColumn<int>("zeilenAn094");
+        QTest::newRow("Power unit NI: mit Seriennummer") << "Power unit NI" << 1 << QStringList{"000000012345"} << 1;
+        QTest::newRow("Power unit im Namen") << "HF Power unit 2" << 1 << QStringList{"000000012345"} << 1;
+        QTest::newRow("Compact: leere Zeile") << "Volmar Compact" << 1 << QStringList{QString()} << 0;
+        QTest::newRow("leerer Name") << "" << 0 << QStringList{} << 0;
+        QTest::newRow("fremdes Geraet") << "USB Keyboard" << 0 << QStringList{} << 0;
+    }
+    void produkte()
+    {
+        QFETCH(QString, produkt);
+        QFETCH(int, anzahl);
+        QFETCH(QStringList, seriennummern);
+        QFETCH(int, zeilenAn094);
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = transport.Stecke(produkt);
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        const THidStand stand = terminal.Stand();
+        QCOMPARE(stand.AnzahlDevices, anzahl);
+        QCOMPARE(stand.Seriennummern, seriennummern);
+        QCOMPARE(stand.Status, anzahl ? THidTerminal::GeraetGefunden : THidTerminal::KeinGeraet);
+        if (anzahl)
+            QCOMPARE(stand.getDeviceDescription(0), produkt);
+        QCOMPARE(ladegeraet->GesendeteZeilen().size(), zeilenAn094);
+        if (zeilenAn094)
+            QCOMPARE(ladegeraet->GesendeteZeilen().first(), Zeile094);
+    }
+
+    void nullenSeriennummerWirdVergeben()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = transport.Stecke(QStringLiteral("Power unit"),
+                                           std::make_shared<TFakeHidLadegeraet>(QStringLiteral("000000000000")));
+        THidTerminal terminal(transport, std::ref(uhr), [] { return QStringLiteral("470011223344"); });
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        const QString erwartet = QStringLiteral("?194470011223344");
+        QCOMPARE(ladegeraet->GesendeteZeilen(), (QStringList{Zeile094, erwartet + bildepruefsumme(erwartet)}));
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{QStringLiteral("470011223344")});
+    }
+
+    void zufallsSeriennummerHatZwoelfZiffern()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = transport.Stecke(QStringLiteral("Power unit"),
+                                           std::make_shared<TFakeHidLadegeraet>(QStringLiteral("000000000000")));
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        const QString zeile = ladegeraet->GesendeteZeilen().value(1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\?194\\d{12}\\d{5}$")).match(zeile).hasMatch(), qPrintable(zeile));
+        QCOMPARE(zeile.right(5), bildepruefsumme(zeile.left(16)));
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{zeile.mid(4, 12)});
+    }
+
+    // Six attempts of three sends of 1000 ms each, then the placeholder.
+    void stummesLadegeraetKostetAchtzehnSendungen()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = transport.Stecke(
+            QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QString(), TFakeHidLadegeraet::Stumm));
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        QCOMPARE(ladegeraet->GesendeteZeilen(), QStringList(18, Zeile094));
+        QCOMPARE(uhr(), 18000);
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+    }
+
+    // The third send of the first attempt gets the answer.
+    void antwortNachZweiStillenSendungen()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = std::make_shared<TFakeHidLadegeraet>(QStringLiteral("ABC123456789"));
+        ladegeraet->UnbeantworteteZeilen = 2;
+        transport.Stecke(QStringLiteral("Power unit"), ladegeraet);
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        QCOMPARE(ladegeraet->GesendeteZeilen().size(), 3);
+        QCOMPARE(uhr(), 2000);
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{QStringLiteral("ABC123456789")});
+    }
+
+    void falscheSummeWirdVerworfen()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        transport.Stecke(QStringLiteral("Power unit"),
+                         std::make_shared<TFakeHidLadegeraet>(QStringLiteral("ABC123456789"), TFakeHidLadegeraet::FalscheSumme));
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+    }
+
+    // A failure line is an answer: its characters 5 to 16 become the text.
+    void fehlerzeileZaehltAlsAntwort()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = transport.Stecke(
+            QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QString(), TFakeHidLadegeraet::Fehlerzeile));
+        THidTerminal terminal(transport, std::ref(uhr));
+        QVERIFY(terminal.HidBefehlAusfuehren(Zeile094, true, 1000) == false); // no current device yet
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        QCOMPARE(ladegeraet->GesendeteZeilen().size(), 1);
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{QStringLiteral("efehler\r\n")});
+    }
+
+    void gleicheSeriennummerNurEinmal()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        transport.Stecke(QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QStringLiteral("111111111111")));
+        transport.Stecke(QStringLiteral("Power unit NI"), std::make_shared<TFakeHidLadegeraet>(QStringLiteral("111111111111")));
+        transport.Stecke(QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QStringLiteral("222222222222")));
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        const THidStand stand = terminal.Stand();
+        QCOMPARE(stand.AnzahlDevices, 3);
+        QCOMPARE(stand.Seriennummern, (QStringList{"111111111111", "222222222222"}));
+        QCOMPARE(stand.GetDeviceSerial(2), QString());
+    }
+
+    // A device gone mid-exchange fails every send at once instead of waiting.
+    void verschwundenesGeraet()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        auto ladegeraet = transport.Stecke(QStringLiteral("Power unit"));
+        const QList<THidGeraeteInfo> geraete = transport.Aufzaehlen();
+        ladegeraet->Weg = true;
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(geraete);
+        QCOMPARE(uhr(), 0);
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+    }
+
+    // With nothing in MeineSeriennummer the current device is the one with an
+    // empty serial line (a Compact charger), or none.
+    void aktuellesGeraetNachAufzaehlung()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        transport.Stecke(QStringLiteral("Power unit"));
+        auto compact = transport.Stecke(QStringLiteral("Volmar Compact"));
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        terminal.sendeDaten(QStringLiteral("?00200209\r\n"));
+        QCOMPARE(compact->GesendeteZeilen(), QStringList{"?00200209"});
+
+        terminal.MeineSeriennummer = QStringLiteral("000000012345");
+        terminal.Seriennummer2Hid();
+        QCOMPARE(terminal.Caption, terminal.MeineSeriennummer);
+        terminal.sendeDaten(QStringLiteral("?00200209\r\n"));
+        QCOMPARE(compact->GesendeteZeilen().size(), 1);
+    }
+
+    void seriennummerErsetzen()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport transport(&uhr);
+        transport.Stecke(QStringLiteral("Power unit"));
+        THidTerminal terminal(transport, std::ref(uhr));
+        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        terminal.ErsetzeSeriennummer(QStringLiteral("000000012345"), QStringLiteral("NEU000000001"));
+        QCOMPARE(terminal.Stand().Seriennummern, QStringList{"NEU000000001"});
+    }
+
+    // Plugging and unplugging is noticed by the service's own re-enumeration.
+    void dienstBemerktStecken()
+    {
+        TVirtuelleUhr uhr;
+        TFakeHidTransport *transport = new TFakeHidTransport(&uhr);
+        std::atomic<int> wechsel{0};
+        THidDienst dienst(std::unique_ptr<THidTransport>(transport),
+                          {std::chrono::hours(1), std::ref(uhr), {}, [&] { ++wechsel; }});
+        QTRY_COMPARE_WITH_TIMEOUT(wechsel.load(), 1, 10000);
+        QCOMPARE(dienst.HidStand().AnzahlDevices, 0);
+
+        auto ladegeraet = transport->Stecke(QStringLiteral("Power unit"));
+        auto compact = transport->Stecke(QStringLiteral("Volmar Compact"));
+        dienst.Wecke();
+        QTRY_COMPARE_WITH_TIMEOUT(wechsel.load(), 2, 10000);
+        QCOMPARE(dienst.HidStand().Seriennummern, (QStringList{"000000012345", QString()}));
+
+        // The send line goes to the current device, here the Compact charger.
+        dienst.Sende(QStringLiteral("?00200209"));
+        QTRY_COMPARE_WITH_TIMEOUT(compact->GesendeteZeilen(), QStringList{"?00200209"}, 10000);
+
+        dienst.Wecke(); // nothing changed: no rebuild
+        transport->Ziehe(ladegeraet);
+        dienst.Wecke();
+        QTRY_COMPARE_WITH_TIMEOUT(wechsel.load(), 3, 10000);
+        QCOMPARE(dienst.HidStand().Beschreibungen, QStringList{"Volmar Compact"});
+    }
+
+    // A charger that never answers keeps only the service thread busy.
+    void stummesLadegeraetBlockiertNiemanden()
+    {
+        auto transport = std::make_unique<TFakeHidTransport>();
+        auto ladegeraet = transport->Stecke(
+            QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QString(), TFakeHidLadegeraet::Blockiert));
+        auto dienst = std::make_unique<THidDienst>(std::move(transport), THidDienst::TOptionen{});
+        QTRY_VERIFY_WITH_TIMEOUT(!ladegeraet->GesendeteZeilen().isEmpty(), 10000);
+        QCOMPARE(dienst->HidStand().AnzahlDevices, 0);
+        dienst->ErsetzeSeriennummer(QStringLiteral("a"), QStringLiteral("b"));
+        dienst.reset(); // cuts the exchange short instead of waiting 18 s
+        QVERIFY(ladegeraet->GesendeteZeilen().size() < 18);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHidTerminal)
+#include "tst_hidterminal.moc"

@@ -9,6 +9,29 @@ using namespace corvane::test;
 
 namespace {
 const QString Zeile094 = QStringLiteral("?09400220");
+
+// A terminal on virtual time with fake chargers to plug in.
+struct HidAufbau {
+    explicit HidAufbau(THidTerminal::TZufall zufall = {})
+        : Terminal(Transport, std::ref(Uhr), std::move(zufall))
+    {
+    }
+    std::shared_ptr<TFakeHidLadegeraet> Stecke(const QString &produkt,
+                                               const QString &seriennummer = QStringLiteral("000000012345"),
+                                               TFakeHidLadegeraet::TVerhalten verhalten = TFakeHidLadegeraet::Antwortet)
+    {
+        return Transport.Stecke(produkt, std::make_shared<TFakeHidLadegeraet>(seriennummer, verhalten));
+    }
+    THidStand Aufzaehlen()
+    {
+        Terminal.HidCtlDeviceChange(Transport.Aufzaehlen());
+        return Terminal.Stand();
+    }
+
+    TVirtuelleUhr Uhr;
+    TFakeHidTransport Transport{&Uhr};
+    THidTerminal Terminal;
+};
 } // namespace
 
 // The service terminal's HID logic against a fake charger on a virtual clock.
@@ -46,12 +69,9 @@ private slots:
         QFETCH(int, anzahl);
         QFETCH(QStringList, seriennummern);
         QFETCH(int, zeilenAn094);
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = transport.Stecke(produkt);
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
-        const THidStand stand = terminal.Stand();
+        HidAufbau a;
+        auto ladegeraet = a.Stecke(produkt);
+        const THidStand stand = a.Aufzaehlen();
         QCOMPARE(stand.AnzahlDevices, anzahl);
         QCOMPARE(stand.Seriennummern, seriennummern);
         QCOMPARE(stand.Status, anzahl ? THidTerminal::GeraetGefunden : THidTerminal::KeinGeraet);
@@ -64,95 +84,69 @@ private slots:
 
     void nullenSeriennummerWirdVergeben()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = transport.Stecke(QStringLiteral("Power unit"),
-                                           std::make_shared<TFakeHidLadegeraet>(QStringLiteral("000000000000")));
-        THidTerminal terminal(transport, std::ref(uhr), [] { return QStringLiteral("470011223344"); });
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        HidAufbau a([] { return QStringLiteral("470011223344"); });
+        auto ladegeraet = a.Stecke(QStringLiteral("Power unit"), QStringLiteral("000000000000"));
+        QCOMPARE(a.Aufzaehlen().Seriennummern, QStringList{QStringLiteral("470011223344")});
         const QString erwartet = QStringLiteral("?194470011223344");
         QCOMPARE(ladegeraet->GesendeteZeilen(), (QStringList{Zeile094, erwartet + bildepruefsumme(erwartet)}));
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{QStringLiteral("470011223344")});
     }
 
     void zufallsSeriennummerHatZwoelfZiffern()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = transport.Stecke(QStringLiteral("Power unit"),
-                                           std::make_shared<TFakeHidLadegeraet>(QStringLiteral("000000000000")));
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        HidAufbau a;
+        auto ladegeraet = a.Stecke(QStringLiteral("Power unit"), QStringLiteral("000000000000"));
+        const THidStand stand = a.Aufzaehlen();
         const QString zeile = ladegeraet->GesendeteZeilen().value(1);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\?194\\d{12}\\d{5}$")).match(zeile).hasMatch(), qPrintable(zeile));
         QCOMPARE(zeile.right(5), bildepruefsumme(zeile.left(16)));
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{zeile.mid(4, 12)});
+        QCOMPARE(stand.Seriennummern, QStringList{zeile.mid(4, 12)});
     }
 
     // Six attempts of three sends of 1000 ms each, then the placeholder.
     void stummesLadegeraetKostetAchtzehnSendungen()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = transport.Stecke(
-            QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QString(), TFakeHidLadegeraet::Stumm));
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        HidAufbau a;
+        auto ladegeraet = a.Stecke(QStringLiteral("Power unit"), QString(), TFakeHidLadegeraet::Stumm);
+        QCOMPARE(a.Aufzaehlen().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
         QCOMPARE(ladegeraet->GesendeteZeilen(), QStringList(18, Zeile094));
-        QCOMPARE(uhr(), 18000);
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+        QCOMPARE(a.Uhr(), 18000);
     }
 
     // The third send of the first attempt gets the answer.
     void antwortNachZweiStillenSendungen()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = std::make_shared<TFakeHidLadegeraet>(QStringLiteral("ABC123456789"));
+        HidAufbau a;
+        auto ladegeraet = a.Stecke(QStringLiteral("Power unit"), QStringLiteral("ABC123456789"));
         ladegeraet->UnbeantworteteZeilen = 2;
-        transport.Stecke(QStringLiteral("Power unit"), ladegeraet);
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        QCOMPARE(a.Aufzaehlen().Seriennummern, QStringList{QStringLiteral("ABC123456789")});
         QCOMPARE(ladegeraet->GesendeteZeilen().size(), 3);
-        QCOMPARE(uhr(), 2000);
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{QStringLiteral("ABC123456789")});
+        QCOMPARE(a.Uhr(), 2000);
     }
 
     void falscheSummeWirdVerworfen()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        transport.Stecke(QStringLiteral("Power unit"),
-                         std::make_shared<TFakeHidLadegeraet>(QStringLiteral("ABC123456789"), TFakeHidLadegeraet::FalscheSumme));
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+        HidAufbau a;
+        a.Stecke(QStringLiteral("Power unit"), QStringLiteral("ABC123456789"), TFakeHidLadegeraet::FalscheSumme);
+        QCOMPARE(a.Aufzaehlen().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
     }
 
     // A failure line is an answer: its characters 5 to 16 become the text.
     void fehlerzeileZaehltAlsAntwort()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = transport.Stecke(
-            QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QString(), TFakeHidLadegeraet::Fehlerzeile));
-        THidTerminal terminal(transport, std::ref(uhr));
-        QVERIFY(terminal.HidBefehlAusfuehren(Zeile094, true, 1000) == false); // no current device yet
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        HidAufbau a;
+        auto ladegeraet = a.Stecke(QStringLiteral("Power unit"), QString(), TFakeHidLadegeraet::Fehlerzeile);
+        QVERIFY(!a.Terminal.HidBefehlAusfuehren(Zeile094, true, 1000)); // no current device yet
+        QCOMPARE(a.Aufzaehlen().Seriennummern, QStringList{QStringLiteral("efehler\r\n")});
         QCOMPARE(ladegeraet->GesendeteZeilen().size(), 1);
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{QStringLiteral("efehler\r\n")});
     }
 
     void gleicheSeriennummerNurEinmal()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        transport.Stecke(QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QStringLiteral("111111111111")));
-        transport.Stecke(QStringLiteral("Power unit NI"), std::make_shared<TFakeHidLadegeraet>(QStringLiteral("111111111111")));
-        transport.Stecke(QStringLiteral("Power unit"), std::make_shared<TFakeHidLadegeraet>(QStringLiteral("222222222222")));
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
-        const THidStand stand = terminal.Stand();
+        HidAufbau a;
+        a.Stecke(QStringLiteral("Power unit"), QStringLiteral("111111111111"));
+        a.Stecke(QStringLiteral("Power unit NI"), QStringLiteral("111111111111"));
+        a.Stecke(QStringLiteral("Power unit"), QStringLiteral("222222222222"));
+        const THidStand stand = a.Aufzaehlen();
         QCOMPARE(stand.AnzahlDevices, 3);
         QCOMPARE(stand.Seriennummern, (QStringList{"111111111111", "222222222222"}));
         QCOMPARE(stand.GetDeviceSerial(2), QString());
@@ -161,27 +155,21 @@ private slots:
     // A device gone mid-exchange fails every send at once instead of waiting.
     void verschwundenesGeraet()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        auto ladegeraet = transport.Stecke(QStringLiteral("Power unit"));
-        const QList<THidGeraeteInfo> geraete = transport.Aufzaehlen();
-        ladegeraet->Weg = true;
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(geraete);
-        QCOMPARE(uhr(), 0);
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+        HidAufbau a;
+        a.Stecke(QStringLiteral("Power unit"))->Weg = true;
+        QCOMPARE(a.Aufzaehlen().Seriennummern, QStringList{THidTerminal::KeineSeriennummer});
+        QCOMPARE(a.Uhr(), 0);
     }
 
     // With nothing in MeineSeriennummer the current device is the one with an
     // empty serial line (a Compact charger), or none.
     void aktuellesGeraetNachAufzaehlung()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        transport.Stecke(QStringLiteral("Power unit"));
-        auto compact = transport.Stecke(QStringLiteral("Volmar Compact"));
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
+        HidAufbau a;
+        THidTerminal &terminal = a.Terminal;
+        a.Stecke(QStringLiteral("Power unit"));
+        auto compact = a.Stecke(QStringLiteral("Volmar Compact"));
+        a.Aufzaehlen();
         terminal.sendeDaten(QStringLiteral("?00200209\r\n"));
         QCOMPARE(compact->GesendeteZeilen(), QStringList{"?00200209"});
 
@@ -194,13 +182,11 @@ private slots:
 
     void seriennummerErsetzen()
     {
-        TVirtuelleUhr uhr;
-        TFakeHidTransport transport(&uhr);
-        transport.Stecke(QStringLiteral("Power unit"));
-        THidTerminal terminal(transport, std::ref(uhr));
-        terminal.HidCtlDeviceChange(transport.Aufzaehlen());
-        terminal.ErsetzeSeriennummer(QStringLiteral("000000012345"), QStringLiteral("NEU000000001"));
-        QCOMPARE(terminal.Stand().Seriennummern, QStringList{"NEU000000001"});
+        HidAufbau a;
+        a.Stecke(QStringLiteral("Power unit"));
+        a.Aufzaehlen();
+        a.Terminal.ErsetzeSeriennummer(QStringLiteral("000000012345"), QStringLiteral("NEU000000001"));
+        QCOMPARE(a.Terminal.Stand().Seriennummern, QStringList{"NEU000000001"});
     }
 
     // Plugging and unplugging is noticed by the service's own re-enumeration.

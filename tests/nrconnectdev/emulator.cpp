@@ -107,7 +107,7 @@ void TGeraeteserverEmulator::Schalte(const TEmpfangenerBefehl &befehl, bool verb
     if (antwort == TSchaltantwort::Stumm)
         return;
     FListe[port] = false;
-    FAntwortdaten[port] = antwort == TSchaltantwort::Ok ? QByteArray("ok") : antwort == TSchaltantwort::Ng ? QByteArray("NG") : QByteArray("Error");
+    FAntwortdaten[port] = antwort == TSchaltantwort::Ok ? OkText : antwort == TSchaltantwort::Ng ? QByteArray("NG") : QByteArray("Error");
     if (antwort == TSchaltantwort::Ok && !TreiberOrdner.isEmpty()) {
         for (const TEmuGeraet &g : std::as_const(FGeraete)) {
             if (g.Name != befehl.Name)

@@ -55,6 +55,7 @@ public:
     bool ListeBeantworten = true;
     bool ListeAbschliessen = true; // false: the closing type-3 packet never comes
     QHash<QByteArray, TSchaltantwort> Antworten; // by device name; default Ok
+    QByteArray OkText = "ok";
     QString TreiberOrdner;         // set: accepted switching commands write the fake driver's port state
     int ZustandVerzoegerungMs = 0; // delay between the accepted command and the port state change
 

@@ -33,34 +33,37 @@ static int oeffne_treiber(void)
     return treiber_fd;
 }
 
-static int echtes_open(const char *name, const char *pfad, int flags, mode_t modus)
+static int oeffne(const char *name, const char *pfad, int flags, mode_t modus)
 {
+    if (ist_treiber(pfad))
+        return oeffne_treiber();
     int (*echt)(const char *, int, ...) = (int (*)(const char *, int, ...))dlsym(RTLD_NEXT, name);
     return echt(pfad, flags, modus);
 }
 
+/* The mode argument exists only when a file may be created. */
+#define LIES_MODUS(flags, modus)                                                                   \
+    do {                                                                                           \
+        if ((flags) & (O_CREAT | O_TMPFILE)) {                                                     \
+            va_list args;                                                                          \
+            va_start(args, flags);                                                                 \
+            modus = va_arg(args, mode_t);                                                          \
+            va_end(args);                                                                          \
+        }                                                                                          \
+    } while (0)
+
 int open(const char *pfad, int flags, ...)
 {
     mode_t modus = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        modus = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return ist_treiber(pfad) ? oeffne_treiber() : echtes_open("open", pfad, flags, modus);
+    LIES_MODUS(flags, modus);
+    return oeffne("open", pfad, flags, modus);
 }
 
 int open64(const char *pfad, int flags, ...)
 {
     mode_t modus = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list args;
-        va_start(args, flags);
-        modus = va_arg(args, mode_t);
-        va_end(args);
-    }
-    return ist_treiber(pfad) ? oeffne_treiber() : echtes_open("open64", pfad, flags, modus);
+    LIES_MODUS(flags, modus);
+    return oeffne("open64", pfad, flags, modus);
 }
 
 static void datei_in_ordner(char *ziel, size_t groesse, const char *vorsatz, const char *schluessel)

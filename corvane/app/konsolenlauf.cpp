@@ -6,7 +6,6 @@
 #include "charger/uhr.h"
 #include "charger/usbdevice.h"
 #include "discovery/simulationsbus.h"
-#include "util/einausgabethread.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -31,9 +30,8 @@ QString Lampentext(const TUSBDevice &geraet)
 
 TKonsolenlauf::TKonsolenlauf(QObject *parent)
     : QObject(parent)
-    , FIo(std::make_unique<TEinAusgabeThread>())
     , FUhr(std::make_unique<TSystemUhr>())
-    , FBruecken(std::make_unique<TTcpBrueckenFabrik>(*FIo, QCoreApplication::applicationDirPath()))
+    , FBruecken(std::make_unique<TTcpBrueckenFabrik>(QCoreApplication::applicationDirPath()))
     , FKontext(std::make_unique<TLadegeraetKontext>(*FUhr, *FBruecken))
 {
     FKontext->PollIntervallMs = 750;

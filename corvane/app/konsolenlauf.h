@@ -8,7 +8,6 @@
 
 namespace corvane {
 
-class TEinAusgabeThread;
 class TSystemUhr;
 class TTcpBrueckenFabrik;
 class TUSBDevice;
@@ -27,7 +26,6 @@ public:
 private:
     void DruckeZustand();
 
-    std::unique_ptr<TEinAusgabeThread> FIo;
     std::unique_ptr<TSystemUhr> FUhr;
     std::unique_ptr<TTcpBrueckenFabrik> FBruecken;
     std::unique_ptr<TLadegeraetKontext> FKontext;

@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace corvane {
 
 Q_LOGGING_CATEGORY(lcBruecke, "corvane.charger.link")
@@ -57,6 +59,8 @@ private:
     {
         while (QTcpSocket *socket = FServer.nextPendingConnection()) {
             socket->setParent(this);
+            // Lines are tiny and answered at once: never hold one back for coalescing.
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             FVerbindungen.append(socket);
             FEingaenge.insert(socket, {});
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Lies(socket); });
@@ -127,9 +131,10 @@ private:
 
 class TTcpBrueckenLink final : public TBrueckenLink {
 public:
-    TTcpBrueckenLink(TEinAusgabeThread &io, const QString &programm, const TProgrammStarter &starter,
-                     TZeilenEmpfaenger &empfaenger)
+    TTcpBrueckenLink(TEinAusgabeThread &io, std::function<void()> freigeben, const QString &programm,
+                     const TProgrammStarter &starter, TZeilenEmpfaenger &empfaenger)
         : FIo(io)
+        , FFreigeben(std::move(freigeben))
         , FProgramm(programm)
         , FStarter(starter)
     {
@@ -142,6 +147,7 @@ public:
             FServer->Schliesse();
             delete FServer;
         });
+        FFreigeben();
     }
 
     bool Oeffne(const QString &serial, quint16 port) override
@@ -163,6 +169,7 @@ public:
 
 private:
     TEinAusgabeThread &FIo;
+    std::function<void()> FFreigeben;
     QString FProgramm;
     TProgrammStarter FStarter;
     TBrueckenServer *FServer = nullptr; // owned; lives on the I/O thread
@@ -175,11 +182,34 @@ bool StarteLosgeloest(const QString &programm, const QStringList &argumente)
     return QProcess::startDetached(programm, argumente);
 }
 
-TTcpBrueckenFabrik::TTcpBrueckenFabrik(TEinAusgabeThread &io, QString programmOrdner, TProgrammStarter starter)
-    : FIo(io)
-    , FProgrammOrdner(std::move(programmOrdner))
+TTcpBrueckenFabrik::TTcpBrueckenFabrik(QString programmOrdner, TProgrammStarter starter, int linksProThread)
+    : FProgrammOrdner(std::move(programmOrdner))
     , FStarter(std::move(starter))
+    , FLinksProThread(std::max(1, linksProThread))
 {
+}
+
+TTcpBrueckenFabrik::~TTcpBrueckenFabrik() = default;
+
+TEinAusgabeThread &TTcpBrueckenFabrik::NimmPlatz()
+{
+    std::lock_guard lock(FLock);
+    auto frei = std::min_element(FPlaetze.begin(), FPlaetze.end(),
+                                 [](const TIoPlatz &a, const TIoPlatz &b) { return a.Links < b.Links; });
+    if (frei == FPlaetze.end() || frei->Links >= FLinksProThread) {
+        FPlaetze.push_back({std::make_unique<TEinAusgabeThread>(), 0});
+        frei = std::prev(FPlaetze.end());
+    }
+    ++frei->Links;
+    return *frei->Thread;
+}
+
+void TTcpBrueckenFabrik::GibPlatzFrei(TEinAusgabeThread &thread)
+{
+    std::lock_guard lock(FLock);
+    for (TIoPlatz &platz : FPlaetze)
+        if (platz.Thread.get() == &thread)
+            --platz.Links;
 }
 
 std::unique_ptr<TBrueckenLink> TTcpBrueckenFabrik::Erzeuge(TZeilenEmpfaenger &empfaenger)
@@ -189,7 +219,9 @@ std::unique_ptr<TBrueckenLink> TTcpBrueckenFabrik::Erzeuge(TZeilenEmpfaenger &em
 #else
     const QString name = QStringLiteral("Linkagent");
 #endif
-    return std::make_unique<TTcpBrueckenLink>(FIo, QDir(FProgrammOrdner).filePath(name), FStarter, empfaenger);
+    TEinAusgabeThread &io = NimmPlatz();
+    return std::make_unique<TTcpBrueckenLink>(io, [this, &io] { GibPlatzFrei(io); },
+                                              QDir(FProgrammOrdner).filePath(name), FStarter, empfaenger);
 }
 
 } // namespace corvane

@@ -7,7 +7,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <exception>
 
 namespace corvane {
@@ -93,14 +95,23 @@ void TUSBDeviceThread::Warte(int ms)
 
 void TUSBDeviceThread::Execute()
 {
+    // The interval is counted on the monotonic clock: local time jumps back an
+    // hour in autumn, and polling must not pause for that hour. The thread
+    // sleeps through the rest of the interval at once, plus the 0-49 ms jitter,
+    // instead of waking every few milliseconds to look at the clock.
+    std::optional<qint64> letzteRunde;
     while (!Abbrechen()) {
-        Warte(std::uniform_int_distribution<int>(0, 49)(FZufall));
+        qint64 rest = 0;
+        if (letzteRunde)
+            rest = std::max<qint64>(0, *letzteRunde + FKontext.PollIntervallMs.load() - FKontext.Uhr.Millisekunden());
+        Warte(int(std::min<qint64>(rest, 60'000)) + std::uniform_int_distribution<int>(0, 49)(FZufall));
         if (Abbrechen())
             break;
-        if (FKontext.Uhr.Jetzt() > FLastTimePolled.load() + FKontext.PollIntervall()) {
-            PolleAnlage();
-            FLastTimePolled = FKontext.Uhr.Jetzt();
-        }
+        if (letzteRunde && FKontext.Uhr.Millisekunden() - *letzteRunde <= FKontext.PollIntervallMs.load())
+            continue; // the interval was shortened or the wait cut short
+        PolleAnlage();
+        letzteRunde = FKontext.Uhr.Millisekunden();
+        FLastTimePolled = FKontext.Uhr.Jetzt();
     }
 }
 

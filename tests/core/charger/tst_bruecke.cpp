@@ -59,9 +59,8 @@ public:
 struct TcpAufbau {
     TempUmgebung Umgebung;
     TSystemUhr Uhr;
-    TEinAusgabeThread Io;
     QList<QStringList> Starts;
-    TTcpBrueckenFabrik Fabrik{Io, QStringLiteral("/opt/corvane"), [this](const QString &p, const QStringList &a) {
+    TTcpBrueckenFabrik Fabrik{QStringLiteral("/opt/corvane"), [this](const QString &p, const QStringList &a) {
                                   Starts << (QStringList{p} + a);
                                   return true;
                               }};

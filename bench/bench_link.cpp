@@ -1,0 +1,259 @@
+// The charger link against a bare TCP ping-pong: one exchange through a worker
+// and a Linkagent simulator, and the core polling many simulated chargers.
+#include "charger/befehle.h"
+#include "charger/kontext.h"
+#include "charger/tcpbruecke.h"
+#include "charger/uhr.h"
+#include "charger/usbdevice.h"
+#include "charger/usbdevicethread.h"
+#include "util/einausgabethread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using namespace corvane;
+using Uhrzeit = std::chrono::steady_clock;
+
+namespace {
+
+double CpuSekunden()
+{
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+}
+
+long RssKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &zeile : status.readAll().split('\n'))
+        if (zeile.startsWith("VmRSS:"))
+            return zeile.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+double Median(std::vector<double> werte)
+{
+    if (werte.empty())
+        return 0;
+    std::sort(werte.begin(), werte.end());
+    return werte[werte.size() / 2];
+}
+
+// Simulated chargers behind real Linkagent processes, in a private folder.
+struct Simulation {
+    QTemporaryDir Ordner;
+    TSystemUhr Uhr;
+    TTcpBrueckenFabrik Bruecken{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"))};
+    TLadegeraetKontext Kontext{Uhr, Bruecken};
+    std::vector<std::unique_ptr<TUSBDevice>> Geraete;
+
+    Simulation(int anzahl, bool pollen, const std::function<void(TUSBDevice &)> &vorbereiten = {})
+    {
+        QByteArray bus = "{\"adapters\": [";
+        for (int i = 0; i < anzahl; ++i)
+            bus += QByteArray(i ? "," : "") + "{\"serial\": \"BENCH" + QByteArray::number(i)
+                   + "\", \"description\": \"Volmar Compact\", \"startPhase\": 4}";
+        bus += "]}";
+        QFile datei(Ordner.filePath(QStringLiteral("bus.json")));
+        datei.open(QIODevice::WriteOnly);
+        datei.write(bus);
+        datei.close();
+        qputenv("CORVANE_SIMULATION", datei.fileName().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", Ordner.path().toLocal8Bit());
+        Kontext.PollThreadsStarten = pollen;
+        Kontext.PollIntervallMs = 750;
+        Kontext.ReinitDatei = Ordner.filePath(QStringLiteral("Reinit"));
+        Kontext.PortZaehler = 20000 + (getpid() % 20000);
+        for (int i = 0; i < anzahl; ++i) {
+            auto g = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), Kontext);
+            if (vorbereiten)
+                vorbereiten(*g);
+            g->SetzeSerienNummer(QStringLiteral("BENCH%1").arg(i));
+            Geraete.push_back(std::move(g));
+        }
+    }
+    ~Simulation()
+    {
+        Kontext.Beendet = true;
+        Geraete.clear();
+    }
+
+    // Waits (bounded) until the first charger's bridge answers.
+    bool Bereit()
+    {
+        const QString probe = MitPruefsumme(u"?002");
+        for (int versuch = 0; versuch < 100; ++versuch)
+            if (Geraete.front()->Verbindung().fuehrebefelaus(probe, true, 100))
+                return true;
+        return false;
+    }
+};
+
+// A blocking echo pair on loopback: the bare cost of a line there and back.
+struct PingPong {
+    int Lauscher = -1, Client = -1, Server = -1;
+    std::thread Gegenstelle;
+    std::atomic<bool> Ende{false};
+
+    explicit PingPong(size_t antwortLaenge)
+    {
+        Lauscher = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in adresse{};
+        adresse.sin_family = AF_INET;
+        adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(Lauscher, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse);
+        socklen_t laenge = sizeof adresse;
+        getsockname(Lauscher, reinterpret_cast<sockaddr *>(&adresse), &laenge);
+        listen(Lauscher, 1);
+        Client = socket(AF_INET, SOCK_STREAM, 0);
+        connect(Client, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse);
+        Server = accept(Lauscher, nullptr, nullptr);
+        const int an = 1;
+        setsockopt(Client, IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
+        setsockopt(Server, IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
+        Gegenstelle = std::thread([this, antwortLaenge] {
+            std::string antwort(antwortLaenge - 1, 'a');
+            antwort += '\n';
+            char puffer[512];
+            while (!Ende) {
+                const ssize_t n = read(Server, puffer, sizeof puffer);
+                if (n <= 0)
+                    return;
+                if (puffer[n - 1] == '\n' && write(Server, antwort.data(), antwort.size()) < 0)
+                    return;
+            }
+        });
+    }
+    ~PingPong()
+    {
+        Ende = true;
+        shutdown(Client, SHUT_RDWR);
+        shutdown(Server, SHUT_RDWR);
+        Gegenstelle.join();
+        close(Client);
+        close(Server);
+        close(Lauscher);
+    }
+    bool RundeReise(const std::string &zeile)
+    {
+        if (write(Client, zeile.data(), zeile.size()) < 0)
+            return false;
+        char puffer[512];
+        for (;;) {
+            const ssize_t n = read(Client, puffer, sizeof puffer);
+            if (n <= 0)
+                return false;
+            if (puffer[n - 1] == '\n')
+                return true;
+        }
+    }
+};
+
+std::vector<double> AustauschZeiten, PingPongZeiten;
+double PingPongCpuProRunde = 0;
+const std::string Anfrage = "?00200209\r\n";
+size_t AntwortLaenge = 0;
+
+void BM_fuehrebefelaus(benchmark::State &state)
+{
+    Simulation sim(1, false);
+    if (!sim.Bereit()) {
+        state.SkipWithError("Linkagent did not answer");
+        return;
+    }
+    TUSBDeviceThread &w = sim.Geraete.front()->Verbindung();
+    const QString befehl = QString::fromLatin1(Anfrage.data(), 9);
+    AntwortLaenge = size_t(w.Empfangspuffer().size());
+    for (auto _ : state) {
+        const auto t0 = Uhrzeit::now();
+        if (!w.fuehrebefelaus(befehl, true, 1000))
+            state.SkipWithError("no answer");
+        AustauschZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
+    }
+}
+
+void BM_RohesPingPong(benchmark::State &state)
+{
+    PingPong pp(AntwortLaenge ? AntwortLaenge : 26);
+    long runden = 0;
+    const double cpu0 = CpuSekunden();
+    for (auto _ : state) {
+        const auto t0 = Uhrzeit::now();
+        if (!pp.RundeReise(Anfrage))
+            state.SkipWithError("ping-pong broke");
+        PingPongZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
+        ++runden;
+    }
+    PingPongCpuProRunde = runden ? (CpuSekunden() - cpu0) / runden : 0;
+}
+
+BENCHMARK(BM_fuehrebefelaus)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RohesPingPong)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+
+// The core polling many Compact chargers at the default interval: CPU of this
+// process per exchange, and its resident memory.
+void PollLast(int anzahl, int sekunden)
+{
+    std::atomic<long> zyklen{0};
+    Simulation sim(anzahl, true, [&](TUSBDevice &g) { g.OnStateChanged = [&](TUSBDevice *) { ++zyklen; }; });
+    // Warm up: bridges connect, every charger is identified.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    const long zyklen0 = zyklen;
+    const double cpu0 = CpuSekunden();
+    std::this_thread::sleep_for(std::chrono::seconds(sekunden));
+    const double cpu = CpuSekunden() - cpu0;
+    const long gemessen = zyklen - zyklen0;
+    long praesent = 0;
+    for (auto &g : sim.Geraete)
+        praesent += g->DevicePresent() ? 1 : 0;
+    // A present Compact answers the probe and seven queries each cycle.
+    const double austausche = double(gemessen) * 8;
+    const double cpuProAustausch = austausche > 0 ? cpu / austausche : 0;
+    std::printf("poll load: %d chargers (%ld present), %d s, %ld cycles, %.0f exchanges, CPU %.2f s\n", anzahl,
+                praesent, sekunden, gemessen, austausche, cpu);
+    std::printf("poll load: CPU per exchange %.1f us, raw ping-pong CPU per round trip %.1f us, ratio %.2f (goal <= 2)\n",
+                cpuProAustausch * 1e6, PingPongCpuProRunde * 1e6,
+                PingPongCpuProRunde > 0 ? cpuProAustausch / PingPongCpuProRunde : 0);
+    std::printf("poll load: resident memory %.1f MB (goal <= 80)\n", RssKiB() / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    const double austausch = Median(AustauschZeiten);
+    const double roh = Median(PingPongZeiten);
+    std::printf("round trip: fuehrebefelaus median %.1f us, raw ping-pong median %.1f us, ratio %.2f (goal <= 1.3)\n",
+                austausch, roh, roh > 0 ? austausch / roh : 0);
+    const int sekunden = qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS") > 0
+                             ? qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS")
+                             : 30;
+    PollLast(100, sekunden);
+    benchmark::Shutdown();
+    return 0;
+}

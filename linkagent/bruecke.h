@@ -40,10 +40,11 @@ private:
     quint16 FPort;
     qint64 FBesitzer;
     TGegenstelle *FGegenstelle;
-    QTcpSocket FSocket;
     TZeilenpuffer FPuffer;
     QTimer FWiederholung;
     QTimer FBesitzerTimer;
+    // Last: its destructor still signals a state change, which uses the timers.
+    QTcpSocket FSocket;
 };
 
 // "SETTIMEOUT" + five digits in front of a request: the request without it

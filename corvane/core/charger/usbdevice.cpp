@@ -163,6 +163,7 @@ void TUSBDevice::SetzeDevicePresent(bool Value)
 bool TUSBDevice::DeviceAmUSBerkannt() const { return Lies(fDeviceAmUSBerkannt); }
 void TUSBDevice::SetzeDeviceAmUSBerkannt(bool Value) { Schreib(fDeviceAmUSBerkannt, Value); }
 TZustandsinformationen TUSBDevice::AktuellerZustand() const { return Lies(AktuellerZustand_); }
+void TUSBDevice::SetzeAktuellerZustand(const TZustandsinformationen &Value) { Schreib(AktuellerZustand_, Value); }
 
 QString TUSBDevice::GetZustandsBezeichnung() const
 {

@@ -66,6 +66,8 @@ public:
     bool DeviceAmUSBerkannt() const;
     void SetzeDeviceAmUSBerkannt(bool Value);
     TZustandsinformationen AktuellerZustand() const;
+    // Stored measurements restored at start.
+    void SetzeAktuellerZustand(const TZustandsinformationen &Value);
     QString GetZustandsBezeichnung() const;
     TDateTime ZeitpunktAbmeldung() const;
     TDateTime retriggerzeit() const;

@@ -108,6 +108,19 @@ private slots:
         QVERIFY(!geraet.Verbindung().fuehrebefelaus(QStringLiteral("?00200209"), true, 100));
     }
 
+    void fehlendesLinkagent()
+    {
+        TempUmgebung umgebung;
+        TSystemUhr uhr;
+        TTcpBrueckenFabrik fabrik(umgebung.datei(QStringLiteral("kein-ordner")));
+        TLadegeraetKontext kontext(uhr, fabrik);
+        kontext.PollThreadsStarten = false;
+        kontext.PortZaehler = FreierPort();
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        QVERIFY(!geraet.Verbindung().fuehrebefelaus(QStringLiteral("?00200209"), true, 100));
+    }
+
     void antwortInZweiTeilen()
     {
         TcpAufbau a;

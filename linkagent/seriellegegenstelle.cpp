@@ -91,7 +91,7 @@ void TSerielleGegenstelle::Anfrage(const QByteArray &zeile, int)
 {
     // Answers come back as they arrive; the allowed time only matters to the
     // waiting exchange on the Corvane side.
-    if (!Oeffne())
+    if (FGeschlossen || !Oeffne())
         return;
     // Write errors arrive through errorOccurred.
     FPort.write(zeile + "\r\n");
@@ -125,12 +125,21 @@ void TSerielleGegenstelle::Fehler(QSerialPort::SerialPortError fehler)
     }
 }
 
-void TSerielleGegenstelle::SchliessePort() { FPort.close(); }
+void TSerielleGegenstelle::SchliessePort()
+{
+    FGeschlossen = true;
+    FPort.close();
+}
 
-void TSerielleGegenstelle::OeffnePort() { Oeffne(); }
+void TSerielleGegenstelle::OeffnePort()
+{
+    FGeschlossen = false;
+    Oeffne();
+}
 
 void TSerielleGegenstelle::Suche()
 {
+    FGeschlossen = false;
     FPort.close();
     FTty.clear();
     Oeffne();

@@ -55,6 +55,7 @@ private:
     TSuche FSuche;
     QSerialPort FPort;
     TZeilenpuffer FPuffer;
+    bool FGeschlossen = false; // CLOSEPORT came: stay closed until OPENPORT or ENUMERATE
 };
 
 } // namespace linkagent

@@ -62,13 +62,14 @@ TBruecke::TBruecke(quint16 port, qint64 besitzer, int besitzerPruefungMs, TGegen
     connect(&FWiederholung, &QTimer::timeout, this, &TBruecke::Verbinde);
     FBesitzerTimer.setInterval(besitzerPruefungMs);
     connect(&FBesitzerTimer, &QTimer::timeout, this, &TBruecke::PruefeBesitzer);
-    if (FBesitzer > 0 && besitzerPruefungMs > 0)
-        FBesitzerTimer.start();
 }
 
 void TBruecke::Start()
 {
-    PruefeBesitzer();
+    if (FBesitzer > 0 && FBesitzerTimer.interval() > 0) {
+        FBesitzerTimer.start();
+        PruefeBesitzer();
+    }
     Verbinde();
 }
 

@@ -64,6 +64,14 @@ TBruecke::TBruecke(quint16 port, qint64 besitzer, int besitzerPruefungMs, TGegen
     connect(&FBesitzerTimer, &QTimer::timeout, this, &TBruecke::PruefeBesitzer);
 }
 
+TBruecke::~TBruecke()
+{
+    // The socket reports its last state change while it is torn down; by then
+    // the timers are gone.
+    FSocket.disconnect(this);
+    delete FGegenstelle;
+}
+
 void TBruecke::Start()
 {
     if (FBesitzer > 0 && FBesitzerTimer.interval() > 0) {

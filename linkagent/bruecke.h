@@ -22,6 +22,7 @@ public:
     // often to look (0: never).
     TBruecke(quint16 port, qint64 besitzer, int besitzerPruefungMs, TGegenstelle *gegenstelle,
              QObject *parent = nullptr);
+    ~TBruecke() override;
 
     void Start();
 

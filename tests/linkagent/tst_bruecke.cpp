@@ -18,6 +18,13 @@ QJsonObject Json(const char *text) { return QJsonDocument::fromJson(text).object
 
 const QString Sim = QStringLiteral("SIM0001");
 
+// A bus with the one simulated charger `Sim`, and its bridge started for us.
+bool StarteSimulator(TBrueckenTest &t, const QString &beschreibung, const char *extra = "{}")
+{
+    t.SchreibeBus({Adapter(Sim, beschreibung, Json(extra))});
+    return t.Starte(Sim, QCoreApplication::applicationPid());
+}
+
 } // namespace
 
 // The real Linkagent over TCP: every command of every simulated type, the
@@ -85,8 +92,7 @@ private slots:
         QFETCH(QString, extra);
         QFETCH(QStringList, befehle);
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, beschreibung, QJsonDocument::fromJson(extra.toUtf8()).object())});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, beschreibung, extra.toUtf8().constData()));
         for (const QString &paar : befehle) {
             const QString befehl = paar.section(QLatin1Char('='), 0, 0);
             const QRegularExpression muster(paar.section(QLatin1Char('='), 1));
@@ -100,8 +106,7 @@ private slots:
     void funkmodulAntwortetNurAufVersion()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("USB-Funk-Modul"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("USB-Funk-Modul")));
         t.SendeBefehl(QStringLiteral("?005"));
         QVERIFY(t.Frage(QStringLiteral("?002")).startsWith(u"*002"));
     }
@@ -109,8 +114,7 @@ private slots:
     void zeitvorgabeWirdAbgeschnitten()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         t.Sende("SETTIMEOUT16000" + MitPruefsumme(u"?075").toLatin1());
         const QString zeile = t.Zeile();
         QVERIFY(PruefsummeKorrekt(zeile));
@@ -122,8 +126,7 @@ private slots:
     void geschlossenerPortSchweigt()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         t.Sende(pipe::ClosePort);
         t.SendeBefehl(QStringLiteral("?002"));
         t.Sende(pipe::OpenPort);
@@ -137,8 +140,7 @@ private slots:
     void unbekannteSteuerzeileWirdNichtWeitergegeben()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         t.Sende(":PIPE:WHATEVER" + bildepruefsumme(u":PIPE:WHATEVER").toLatin1());
         QVERIFY(t.Frage(QStringLiteral("?002")).startsWith(u"*002"));
     }
@@ -166,8 +168,7 @@ private slots:
     void stoerungenZurLaufzeit()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         QVERIFY(PruefsummeKorrekt(t.Frage(QStringLiteral("?002"))));
 
         t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"), Json(R"({"faults": {"failureLine": "*Lesefehler"}})"))});
@@ -191,8 +192,7 @@ private slots:
     void geteilteAntwortKommtGanz()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"), Json(R"({"faults": {"split": true, "splitPauseMs": 1500}})"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact"), R"({"faults": {"split": true, "splitPauseMs": 1500}})"));
         t.SendeBefehl(QStringLiteral("?034"));
         QVERIFY(t.Verbindung()->waitForReadyRead(TBrueckenTest::Frist));
         QVERIFY(!t.Verbindung()->peek(1000).contains('\n')); // the first half alone
@@ -204,8 +204,7 @@ private slots:
     void langsameAntwortUndZeitvorgabe()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"), Json(R"({"faults": {"delayMs": 300}})"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact"), R"({"faults": {"delayMs": 300}})"));
         // Allowed 100 ms: the bridge gives up; allowed 5000 ms: the answer comes.
         t.Sende("SETTIMEOUT00100" + MitPruefsumme(u"?002").toLatin1());
         t.Sende("SETTIMEOUT05000" + MitPruefsumme(u"?005").toLatin1());
@@ -215,8 +214,7 @@ private slots:
     void ueberlangeUndBinaereZeilen()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         t.Sende(QByteArray(200 * 1024, '?'));
         t.Sende(QByteArray("\x00\x01\xff\xfe\r\r", 6));
         t.Sende("\n\n");
@@ -227,8 +225,7 @@ private slots:
     void verbindetSichNeu()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         t.Trenne();
         QVERIFY(t.WarteAufVerbindung());
         QVERIFY(PruefsummeKorrekt(t.Frage(QStringLiteral("?002"))));
@@ -237,8 +234,7 @@ private slots:
     void shutdownBeendet()
     {
         TBrueckenTest t;
-        t.SchreibeBus({Adapter(Sim, QStringLiteral("Volmar Compact"))});
-        QVERIFY(t.Starte(Sim, QCoreApplication::applicationPid()));
+        QVERIFY(StarteSimulator(t, QStringLiteral("Volmar Compact")));
         t.Sende(pipe::Shutdown);
         QVERIFY(t.Prozess().waitForFinished(TBrueckenTest::Frist));
         QCOMPARE(t.Prozess().exitStatus(), QProcess::NormalExit);

@@ -12,23 +12,35 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A socat pseudo-terminal pair: Linkagent opens one end, simtty the other.
-// ignoreeof keeps the pair alive while Linkagent closes and reopens its end.
+// A socat pseudo-terminal pair: Linkagent opens end A, simtty serves the
+// simulator on end B. ignoreeof keeps the pair alive while Linkagent closes
+// and reopens its end.
 class TTtyPaar {
 public:
     TTtyPaar()
     {
-        FSocat.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        for (QProcess *p : {&FSocat, &FLadegeraet})
+            p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         FSocat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,ignoreeof,link=") + A(),
                                                QStringLiteral("pty,raw,echo=0,ignoreeof,link=") + B()});
     }
-    ~TTtyPaar() { Beenden(); }
+    ~TTtyPaar()
+    {
+        FLadegeraet.kill();
+        FLadegeraet.waitForFinished(TBrueckenTest::Frist);
+        Beenden();
+    }
     bool Bereit()
     {
-        return FSocat.waitForStarted(TBrueckenTest::Frist)
-            && QTest::qWaitFor([this] { return QFileInfo::exists(A()) && QFileInfo::exists(B()); },
-                               TBrueckenTest::Frist);
+        if (!FSocat.waitForStarted(TBrueckenTest::Frist)
+            || !QTest::qWaitFor([this] { return QFileInfo::exists(A()) && QFileInfo::exists(B()); },
+                                TBrueckenTest::Frist))
+            return false;
+        FLadegeraet.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("simtty")),
+                          {B(), QStringLiteral("Volmar Compact")});
+        return FLadegeraet.waitForStarted(TBrueckenTest::Frist);
     }
+    // The line goes away.
     void Beenden()
     {
         if (FSocat.state() != QProcess::NotRunning) {
@@ -42,26 +54,7 @@ public:
 private:
     QTemporaryDir FOrdner;
     QProcess FSocat;
-};
-
-// The simulator on the far end of the pair.
-class TTtyLadegeraet {
-public:
-    explicit TTtyLadegeraet(const QString &tty)
-    {
-        FProzess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FProzess.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("simtty")),
-                       {tty, QStringLiteral("Volmar Compact")});
-    }
-    ~TTtyLadegeraet()
-    {
-        FProzess.kill();
-        FProzess.waitForFinished(TBrueckenTest::Frist);
-    }
-    bool Laeuft() { return FProzess.waitForStarted(TBrueckenTest::Frist); }
-
-private:
-    QProcess FProzess;
+    QProcess FLadegeraet;
 };
 
 QProcessEnvironment FesterTty(const QString &tty)
@@ -69,6 +62,21 @@ QProcessEnvironment FesterTty(const QString &tty)
     QProcessEnvironment e;
     e.insert(QStringLiteral("LINKAGENT_TTY"), tty);
     return e;
+}
+
+// simtty may still be opening its end: ask until it answers, then drop
+// the answers still on their way.
+bool WarteAufLadegeraet(TBrueckenTest &t)
+{
+    const bool antwortet = QTest::qWaitFor(
+        [&] {
+            t.SendeBefehl(QStringLiteral("?002"));
+            return !t.Zeile(300).isEmpty();
+        },
+        TBrueckenTest::Frist);
+    while (!t.Zeile(300).isEmpty()) {
+    }
+    return antwortet;
 }
 
 } // namespace
@@ -82,17 +90,10 @@ private slots:
     {
         TTtyPaar paar;
         QVERIFY(paar.Bereit());
-        TTtyLadegeraet ladegeraet(paar.B());
-        QVERIFY(ladegeraet.Laeuft());
         TBrueckenTest t;
         t.SchreibeBus({});
         QVERIFY(t.Starte(QStringLiteral("FT000001"), QCoreApplication::applicationPid(), FesterTty(paar.A())));
-
-        // simtty may still be opening its end: ask until it answers.
-        QVERIFY(QTest::qWaitFor([&] { t.SendeBefehl(QStringLiteral("?002")); return !t.Zeile(300).isEmpty(); },
-                                TBrueckenTest::Frist));
-        while (!t.Zeile(300).isEmpty()) {
-        }
+        QVERIFY(WarteAufLadegeraet(t));
         for (const char *befehl : {"?002", "?033", "?034", "?005"}) {
             const QString zeile = t.Frage(QLatin1String(befehl));
             QVERIFY2(PruefsummeKorrekt(zeile), qPrintable(zeile));
@@ -123,16 +124,11 @@ private slots:
     {
         TTtyPaar paar;
         QVERIFY(paar.Bereit());
-        TTtyLadegeraet ladegeraet(paar.B());
-        QVERIFY(ladegeraet.Laeuft());
         TBrueckenTest t;
         QJsonObject extra{{QStringLiteral("tty"), paar.A()}};
         t.SchreibeBus({Adapter(QStringLiteral("RELAY1"), QStringLiteral("Kelvor Expert"), extra)});
         QVERIFY(t.Starte(QStringLiteral("RELAY1"), QCoreApplication::applicationPid()));
-        QVERIFY(QTest::qWaitFor([&] { t.SendeBefehl(QStringLiteral("?002")); return !t.Zeile(300).isEmpty(); },
-                                TBrueckenTest::Frist));
-        while (!t.Zeile(300).isEmpty()) {
-        }
+        QVERIFY(WarteAufLadegeraet(t));
         // simtty simulates a Compact: the answer proves the line went to the tty.
         QVERIFY(t.Frage(QStringLiteral("?002")).contains(u"Volmar Compact"));
 

@@ -39,34 +39,41 @@ bool ProzessLebt(qint64 pid)
     return zustand != 'Z' && zustand != 'X';
 }
 
+std::optional<TProzess> LeseProzess(const QString &procWurzel, qint64 pid)
+{
+    const QString ordner = QStringLiteral("%1/%2/").arg(procWurzel).arg(pid);
+    TProzess p;
+    p.Pid = pid;
+    const QByteArray status = LeseKurz(ordner + QStringLiteral("status"));
+    const qsizetype uidZeile = status.indexOf("\nUid:");
+    if (uidZeile < 0)
+        return std::nullopt;
+    bool ok = false;
+    const QList<QByteArray> felder = status.mid(uidZeile + 5, 64).simplified().split(' ');
+    p.Uid = uid_t(felder.value(0).toULong(&ok));
+    if (!ok)
+        return std::nullopt;
+    QString exe = QFile::symLinkTarget(ordner + QStringLiteral("exe"));
+    if (exe.endsWith(QLatin1String(" (deleted)")))
+        exe.chop(10);
+    p.Programm = QFileInfo(exe).fileName();
+    for (const QByteArray &arg : LeseKurz(ordner + QStringLiteral("cmdline")).split('\0'))
+        p.Argumente.append(QString::fromLocal8Bit(arg));
+    if (!p.Argumente.isEmpty() && p.Argumente.back().isEmpty())
+        p.Argumente.removeLast(); // cmdline ends in NUL
+    return p;
+}
+
 QList<TProzess> LeseProzesse(const QString &procWurzel)
 {
     QList<TProzess> liste;
-    const QDir wurzel(procWurzel);
-    for (const QString &name : wurzel.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &name : QDir(procWurzel).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool ok = false;
         const qint64 pid = name.toLongLong(&ok);
         if (!ok)
             continue;
-        TProzess p;
-        p.Pid = pid;
-        const QByteArray status = LeseKurz(wurzel.filePath(name + QStringLiteral("/status")));
-        const qsizetype uidZeile = status.indexOf("\nUid:");
-        if (uidZeile < 0)
-            continue;
-        const QList<QByteArray> felder = status.mid(uidZeile + 5, 64).simplified().split(' ');
-        p.Uid = uid_t(felder.value(0).toULong(&ok));
-        if (!ok)
-            continue;
-        QString exe = QFile::symLinkTarget(wurzel.filePath(name + QStringLiteral("/exe")));
-        if (exe.endsWith(QLatin1String(" (deleted)")))
-            exe.chop(10);
-        p.Programm = QFileInfo(exe).fileName();
-        for (const QByteArray &arg : LeseKurz(wurzel.filePath(name + QStringLiteral("/cmdline"))).split('\0'))
-            p.Argumente.append(QString::fromLocal8Bit(arg));
-        if (!p.Argumente.isEmpty() && p.Argumente.back().isEmpty())
-            p.Argumente.removeLast(); // cmdline ends in NUL
-        liste.append(p);
+        if (const auto p = LeseProzess(procWurzel, pid))
+            liste.append(*p);
     }
     return liste;
 }

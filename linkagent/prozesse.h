@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <sys/types.h>
 
 namespace linkagent {
@@ -20,8 +21,10 @@ struct TProzess {
     QStringList Argumente;  // argv, argv[0] included
 };
 
-// Reads the process table below `procWurzel` (normally "/proc"); processes
-// that vanish or cannot be read are skipped.
+// One process below `procWurzel` (normally "/proc"); nullopt when it is gone
+// or cannot be read.
+std::optional<TProzess> LeseProzess(const QString &procWurzel, qint64 pid);
+// The whole process table; processes that vanish meanwhile are skipped.
 QList<TProzess> LeseProzesse(const QString &procWurzel);
 
 // Bridges left behind by a Corvane that is gone: real Linkagent processes of

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "charger/datentypen.h"
+#include "charger/ladezustand.h"
 
 #include <optional>
 
@@ -8,12 +8,6 @@ namespace corvane {
 
 class TUSBDevice;
 class TLadegeraetBenachrichtigung;
-
-enum class TAmpelfarbe { Silber, Rot, Gelb, Gruen, Orange };
-
-// The colour a tile shows for traffic-light value `wert`; nullopt leaves the
-// colour as it is. -1 (no state) is silver.
-std::optional<TAmpelfarbe> AmpelFarbe(TUSBKind art, int softwareversion, int wert);
 
 // What showing a traffic-light value means apart from painting: the green
 // flag of the charger (battery-group readiness) and the traffic-light mail on

@@ -35,6 +35,7 @@ const char *Nachschlagen(const char *const (&tabelle)[N], int code)
 struct TEinzelcode {
     int Code;
     TAmpelLampen Lampen;
+    TAmpelfarbe Farbe;
 };
 
 constexpr TAmpelLampen Aus{};
@@ -43,16 +44,24 @@ constexpr TAmpelLampen NurGelb{.Gelb = true};
 constexpr TAmpelLampen NurGruen{.Gruen = true};
 constexpr TAmpelLampen NurOrange{.Orange = true};
 
-constexpr TEinzelcode HFVersion302[] = {{2, NurGruen}, {4, NurGelb}, {6, Aus}, {7, NurRot}, {12, NurOrange}};
-constexpr TEinzelcode HFSonst[] = {{3, NurGruen}, {4, NurOrange}, {5, NurGelb}, {6, NurRot}, {7, Aus}};
+constexpr TEinzelcode HFVersion302[] = {
+    {2, NurGruen, TAmpelfarbe::Gruen}, {4, NurGelb, TAmpelfarbe::Gelb},       {6, Aus, TAmpelfarbe::Silber},
+    {7, NurRot, TAmpelfarbe::Rot},     {12, NurOrange, TAmpelfarbe::Orange},
+};
+constexpr TEinzelcode HFSonst[] = {
+    {3, NurGruen, TAmpelfarbe::Gruen}, {4, NurOrange, TAmpelfarbe::Orange}, {5, NurGelb, TAmpelfarbe::Gelb},
+    {6, NurRot, TAmpelfarbe::Rot},     {7, Aus, TAmpelfarbe::Silber},
+};
 
-template <std::size_t N>
-std::optional<TAmpelLampen> Einzelcode(const TEinzelcode (&tabelle)[N], int code)
+const TEinzelcode *HFCode(int softwareversion, int code)
 {
-    for (const TEinzelcode &eintrag : tabelle)
-        if (eintrag.Code == code)
-            return eintrag.Lampen;
-    return std::nullopt;
+    const auto suche = [code](const auto &tabelle) -> const TEinzelcode * {
+        for (const TEinzelcode &eintrag : tabelle)
+            if (eintrag.Code == code)
+                return &eintrag;
+        return nullptr;
+    };
+    return softwareversion == 302 ? suche(HFVersion302) : suche(HFSonst);
 }
 
 } // namespace
@@ -67,14 +76,37 @@ QString ZustandsBezeichnung(TUSBKind art, int zustand)
 
 std::optional<TAmpelLampen> AmpelLampen(TUSBKind art, int softwareversion, int code)
 {
-    if (art == TVolmarHF)
-        return softwareversion == 302 ? Einzelcode(HFVersion302, code) : Einzelcode(HFSonst, code);
+    if (art == TVolmarHF) {
+        const TEinzelcode *eintrag = HFCode(softwareversion, code);
+        return eintrag ? std::optional(eintrag->Lampen) : std::nullopt;
+    }
     TAmpelLampen lampen;
     lampen.Rot = code & 1;
     lampen.Gelb = code & 2;
     lampen.Gruen = code & 4;
     lampen.Wartungsfrei = code & 8;
     return lampen;
+}
+
+std::optional<TAmpelfarbe> AmpelFarbe(TUSBKind art, int softwareversion, int wert)
+{
+    if (wert == -1)
+        return TAmpelfarbe::Silber;
+    if (art == TVolmarHF) {
+        const TEinzelcode *eintrag = HFCode(softwareversion, wert);
+        return eintrag ? std::optional(eintrag->Farbe) : std::nullopt;
+    }
+    // Bit set: the last matching rule wins, so green beats yellow beats red.
+    std::optional<TAmpelfarbe> farbe;
+    if (wert == 0 || (wert & 8))
+        farbe = TAmpelfarbe::Silber;
+    if (wert & 1)
+        farbe = TAmpelfarbe::Rot;
+    if (wert & 2)
+        farbe = TAmpelfarbe::Gelb;
+    if (wert & 4)
+        farbe = TAmpelfarbe::Gruen;
+    return farbe;
 }
 
 bool AmpelIstGruen(TUSBKind art, int softwareversion, int code)

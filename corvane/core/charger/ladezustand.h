@@ -26,6 +26,12 @@ struct TAmpelLampen {
 // nullopt for a code that, on this type, changes nothing shown.
 std::optional<TAmpelLampen> AmpelLampen(TUSBKind art, int softwareversion, int code);
 
+enum class TAmpelfarbe { Silber, Rot, Gelb, Gruen, Orange };
+
+// The colour a tile shows for traffic-light value `wert`; nullopt leaves the
+// colour as it is. -1 (no state) is silver.
+std::optional<TAmpelfarbe> AmpelFarbe(TUSBKind art, int softwareversion, int wert);
+
 // Whether the code counts as green for the battery-group page.
 bool AmpelIstGruen(TUSBKind art, int softwareversion, int code);
 

@@ -20,13 +20,6 @@ using namespace corvane::test;
 
 namespace {
 
-quint16 FreierPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 // A bridge played by the test: a socket on the test thread that can answer
 // like a charger.
 class FakeBruecke : public QObject {

@@ -15,13 +15,6 @@ using namespace corvane;
 using namespace corvane::test;
 
 namespace {
-quint16 FreierPort()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 void SchreibeBus(const QString &pfad, const QByteArray &eintraege)
 {
     QFile datei(pfad);
@@ -58,20 +51,22 @@ private slots:
         compact->SetzeSerienNummer(QStringLiteral("E2E1"));
         hf->SetzeSerienNummer(QStringLiteral("E2E2"));
 
+        // A loaded machine may let single answers time out: wait for complete cycles.
         QTRY_VERIFY_WITH_TIMEOUT(compact->DevicePresent() && hf->DevicePresent() && zyklen.load() >= 2, 60000);
-        QVERIFY(compact->IstIdentifiziert());
+        QTRY_VERIFY_WITH_TIMEOUT(compact->IstIdentifiziert(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(compact->AktuellerZustand().Zustand, 4, 30000); // main charge
         QCOMPARE(compact->NennSpannung(), 24);
         QCOMPARE(compact->NennStrom(), 80);
+        QTRY_COMPARE_WITH_TIMEOUT(compact->AktuellerZustand().Ampelzustand & 1, 1, 30000); // red lamp
+        QTRY_VERIFY_WITH_TIMEOUT(compact->AktuellerZustand().IstSpannung > 20, 30000);
         const TZustandsinformationen c = compact->AktuellerZustand();
-        QCOMPARE(c.Zustand, 4);               // main charge
-        QCOMPARE(c.Ampelzustand & 1, 1);     // red lamp
-        QVERIFY(c.IstSpannung > 20 && c.IstSpannung < 35);
+        QVERIFY(c.IstSpannung < 35);
         QVERIFY(c.IstStrom > 0);
         QVERIFY(c.BetriebsStunden >= 1000);
         QCOMPARE(hf->SoftwareversionInt(), 302);
         QCOMPARE(hf->NennSpannung(), 48);
         QTRY_COMPARE_WITH_TIMEOUT(hf->AktuellerZustand().Ampelzustand, 2, 30000); // green on a 3.02
-        QVERIFY(hf->AktuellerZustand().IstTemperatur > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(hf->AktuellerZustand().IstTemperatur > 0, 30000);
         QVERIFY(post.Aufrufe().contains(QStringLiteral("Verbindung E2E1")));
 
         // Silence: the charger stays present through the grace, its silence is stamped.

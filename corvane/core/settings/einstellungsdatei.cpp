@@ -247,39 +247,39 @@ TLadegeraetDaten TEinstellungsdatei::LeseLadegeraet(const TEinstellungsDokument 
                                                     const QString &programmordner)
 {
     const QString abschnitt = Abschnittsname(serie);
-    const auto text = [&](const char *s) { return LeseEinstellungString(xml, abschnitt, QLatin1String(s), QString()); };
-    const auto zahl = [&](const char *s, int v) { return LeseEinstellungInteger(xml, abschnitt, QLatin1String(s), v); };
-    const auto kommazahl = [&](const char *s) { return LeseEinstellungFloat(xml, abschnitt, QLatin1String(s), 0.0); };
+    const auto text = [&](const QString &s) { return LeseEinstellungString(xml, abschnitt, s, QString()); };
+    const auto zahl = [&](const QString &s, int v) { return LeseEinstellungInteger(xml, abschnitt, s, v); };
+    const auto kommazahl = [&](const QString &s) { return LeseEinstellungFloat(xml, abschnitt, s, 0.0); };
 
     TLadegeraetDaten d;
-    d.Bezeichnung = text("Bezeichnung");
+    d.Bezeichnung = text(QStringLiteral("Bezeichnung"));
     d.Art = ArtAusBezeichnung(d.Bezeichnung);
     d.SerienNummer = serie;
     d.AngezeigteWerte = InitialeAnzeigewerte(d.Art);
     d.AngezeigteWerteInGruppe = d.AngezeigteWerte;
     // Out-of-range codes would index the type tables: take the default.
-    d.Compactart = AlsAufzaehlung(zahl("Compactart", 0), CA_BC_HFX_IA, CA_BC_US);
-    d.AktuellerZustand.Ampelzustand = zahl("AktuellerZustandAmpelzustand", 0);
-    d.AktuellerZustand.IstStrom = kommazahl("AktuellerZustandIstStrom");
-    d.AktuellerZustand.IstSpannung = kommazahl("AktuellerZustandIstSpannung");
-    d.AktuellerZustand.IstTemperatur = kommazahl("AktuellerZustandIstTemperatur");
-    d.AktuellerZustand.BetriebsStunden = kommazahl("AktuellerZustandBetriebsStunden");
-    d.AktuellerZustand.Ladezeit = kommazahl("AktuellerZustandLadezeit");
-    const int gruppe = zahl("Batteriegruppe", 0);
+    d.Compactart = AlsAufzaehlung(zahl(QStringLiteral("Compactart"), 0), CA_BC_HFX_IA, CA_BC_US);
+    d.AktuellerZustand.Ampelzustand = zahl(QStringLiteral("AktuellerZustandAmpelzustand"), 0);
+    d.AktuellerZustand.IstStrom = kommazahl(QStringLiteral("AktuellerZustandIstStrom"));
+    d.AktuellerZustand.IstSpannung = kommazahl(QStringLiteral("AktuellerZustandIstSpannung"));
+    d.AktuellerZustand.IstTemperatur = kommazahl(QStringLiteral("AktuellerZustandIstTemperatur"));
+    d.AktuellerZustand.BetriebsStunden = kommazahl(QStringLiteral("AktuellerZustandBetriebsStunden"));
+    d.AktuellerZustand.Ladezeit = kommazahl(QStringLiteral("AktuellerZustandLadezeit"));
+    const int gruppe = zahl(QStringLiteral("Batteriegruppe"), 0);
     d.Batteriegruppe = (gruppe >= 0 && gruppe <= AnzahlBatteriegruppen) ? gruppe : 0;
-    d.NennDaten = text("NennDaten");
-    d.SoftwareversionAsString = text("SoftwareversionAsString");
-    d.UserBezeichnung = text("UserBezeichnung");
-    d.UserBezeichnung2 = text("UserBezeichnung2");
-    d.UserGruppe = text("UserGruppe");
-    d.UserKommentar = text("UserKommentar");
-    d.UserBild = MitProgrammordner(text("UserBild"), programmordner);
-    d.UserbildGruppe = text("UserBildGruppe");
+    d.NennDaten = text(QStringLiteral("NennDaten"));
+    d.SoftwareversionAsString = text(QStringLiteral("SoftwareversionAsString"));
+    d.UserBezeichnung = text(QStringLiteral("UserBezeichnung"));
+    d.UserBezeichnung2 = text(QStringLiteral("UserBezeichnung2"));
+    d.UserGruppe = text(QStringLiteral("UserGruppe"));
+    d.UserKommentar = text(QStringLiteral("UserKommentar"));
+    d.UserBild = MitProgrammordner(text(QStringLiteral("UserBild")), programmordner);
+    d.UserbildGruppe = text(QStringLiteral("UserBildGruppe"));
     if (d.UserbildGruppe.isEmpty())
         d.UserbildGruppe = d.UserBild;
     LadeAngezeigteWerte(d.AngezeigteWerte, xml, abschnitt);
     LadeAngezeigteWerte(d.AngezeigteWerteInGruppe, xml, abschnitt + GruppenAnsicht);
-    d.AktuellerZustand.Zustand = zahl("AktuellerZustandZustand", 0);
+    d.AktuellerZustand.Zustand = zahl(QStringLiteral("AktuellerZustandZustand"), 0);
     d.InUserListe = LeseEinstellungBoolean(xml, abschnitt, QStringLiteral("InUserListe"), true);
     d.DevicePresent = true; // a stored charger starts as present
     return d;

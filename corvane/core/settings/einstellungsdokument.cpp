@@ -1,25 +1,24 @@
 #include "settings/einstellungsdokument.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QSaveFile>
-#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcEinstellungen, "corvane.settings")
 
 namespace corvane {
 
-void TEinstellungsAbschnitt::Schreibe(const QString &schluessel, const QString &wert)
+void TEinstellungsAbschnitt::Schreibe(QString schluessel, QString wert)
 {
-    if (!FErsterIndex.contains(schluessel))
-        FErsterIndex.insert(schluessel, FEintraege.size());
-    FEintraege.append({schluessel, wert});
+    FEintraege.append({std::move(schluessel), std::move(wert)});
+    FIndexAktuell = false;
 }
 
 void TEinstellungsAbschnitt::Schreibe(const QString &schluessel, int wert)
@@ -43,16 +42,31 @@ void TEinstellungsAbschnitt::SchreibeFloat(const QString &schluessel, double wer
 
 bool TEinstellungsAbschnitt::Suche(const QString &schluessel, QString &wert) const
 {
-    const auto it = FErsterIndex.constFind(schluessel);
-    if (it == FErsterIndex.cend())
-        return false;
-    wert = FEintraege.at(it.value()).Wert;
-    return true;
+    if (!FIndexAktuell) {
+        // Built on the first lookup: a section that is only written never needs it.
+        FIndex.clear();
+        FIndex.reserve(static_cast<size_t>(FEintraege.size()));
+        for (qsizetype i = 0; i < FEintraege.size(); ++i)
+            FIndex.emplace_back(qHash(FEintraege[i].Schluessel), i);
+        std::sort(FIndex.begin(), FIndex.end());
+        FIndexAktuell = true;
+    }
+    const size_t hash = qHash(schluessel);
+    auto it = std::lower_bound(FIndex.cbegin(), FIndex.cend(), std::make_pair(hash, qsizetype(0)));
+    for (; it != FIndex.cend() && it->first == hash; ++it) {
+        const TEintrag &eintrag = FEintraege[it->second];
+        if (eintrag.Schluessel == schluessel) {
+            wert = eintrag.Wert;
+            return true;
+        }
+    }
+    return false;
 }
 
 TEinstellungsAbschnitt &TEinstellungsDokument::NeuerAbschnitt(const QString &name)
 {
     FNachName[name].append(static_cast<qsizetype>(FAbschnitte.size()));
+    FLetzteGueltig = false;
     return FAbschnitte.emplace_back(name);
 }
 
@@ -60,14 +74,20 @@ void TEinstellungsDokument::Leeren()
 {
     FAbschnitte.clear();
     FNachName.clear();
+    FLetzteGueltig = false;
 }
 
 bool TEinstellungsDokument::Suche(const QString &abschnitt, const QString &schluessel, QString &wert) const
 {
-    const auto it = FNachName.constFind(abschnitt);
-    if (it == FNachName.cend())
-        return false;
-    for (qsizetype index : it.value()) {
+    if (!FLetzteGueltig || abschnitt != FLetzterName) {
+        const auto it = FNachName.constFind(abschnitt);
+        if (it == FNachName.cend())
+            return false;
+        FLetzterName = abschnitt;
+        FLetzteListe = it.value();
+        FLetzteGueltig = true;
+    }
+    for (qsizetype index : FLetzteListe) {
         if (FAbschnitte[static_cast<size_t>(index)].Suche(schluessel, wert))
             return true;
     }
@@ -75,14 +95,6 @@ bool TEinstellungsDokument::Suche(const QString &abschnitt, const QString &schlu
 }
 
 namespace {
-
-bool IstGueltigesUtf8(const QByteArray &daten)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString ergebnis = decoder(daten);
-    Q_UNUSED(ergebnis);
-    return !decoder.hasError();
-}
 
 // The encoding named in the prolog, lower case; empty when none is named.
 QByteArray ErklaerteKodierung(const QByteArray &daten)
@@ -118,19 +130,26 @@ void Einlesen(QXmlStreamReader &leser, TEinstellungsDokument &dokument)
                 abschnitt = &dokument.NeuerAbschnitt(leser.name().toString());
             else if (tiefe == 3) {
                 schluessel = leser.name().toString();
-                wert.clear();
+                wert = QString();
             }
             break;
         case QXmlStreamReader::EndElement:
-            if (tiefe == 3 && abschnitt)
-                abschnitt->Schreibe(schluessel, wert);
+            if (tiefe == 3 && abschnitt) {
+                abschnitt->Schreibe(std::move(schluessel), std::move(wert));
+                schluessel = QString();
+                wert = QString();
+            }
             else if (tiefe == 2)
                 abschnitt = nullptr;
             --tiefe;
             break;
         case QXmlStreamReader::Characters:
-            if (tiefe == 3)
-                wert += leser.text();
+            if (tiefe == 3) {
+                if (wert.isEmpty())
+                    wert = leser.text().toString();
+                else
+                    wert += leser.text();
+            }
             break;
         default:
             break;
@@ -150,7 +169,7 @@ TEinstellungsDokument TEinstellungsDokument::AusXml(const QByteArray &daten)
     // bytes are lost.
     QXmlStreamReader leser;
     const QByteArray kodierung = ErklaerteKodierung(daten);
-    if ((kodierung.isEmpty() || kodierung == "utf-8" || kodierung == "utf8") && !IstGueltigesUtf8(daten))
+    if ((kodierung.isEmpty() || kodierung == "utf-8" || kodierung == "utf8") && !daten.isValidUtf8())
         leser.addData(kodierung.isEmpty() ? QString::fromLatin1(daten) : QString::fromUtf8(daten));
     else
         leser.addData(daten);
@@ -208,44 +227,112 @@ QString XmlTauglich(const QString &text)
 }
 
 namespace {
-// A raw CR would come back as LF (line-end normalisation): write it as &#13;.
-void SchreibeText(QXmlStreamWriter &schreiber, const QString &name, const QString &text)
-{
-    if (!text.contains(QLatin1Char('\r'))) {
-        schreiber.writeTextElement(name, text);
-        return;
+
+// UTF-8 output written straight into one growing buffer.
+class TUtf8Ausgabe {
+public:
+    explicit TUtf8Ausgabe(qsizetype geschaetzt) { FDaten.resize(geschaetzt); }
+
+    void Ascii(QLatin1StringView text)
+    {
+        Platz(text.size());
+        std::memcpy(FDaten.data() + FLaenge, text.data(), static_cast<size_t>(text.size()));
+        FLaenge += text.size();
     }
-    schreiber.writeStartElement(name);
-    const QStringList teile = text.split(QLatin1Char('\r'));
-    for (qsizetype i = 0; i < teile.size(); ++i) {
-        if (i > 0)
-            schreiber.writeEntityReference(QStringLiteral("#13"));
-        schreiber.writeCharacters(teile[i]);
+    void Unicode(QStringView text)
+    {
+        if (text.isEmpty())
+            return;
+        Platz(FKodierer.requiredSpace(text.size()));
+        FLaenge = FKodierer.appendToBuffer(FDaten.data() + FLaenge, text) - FDaten.data();
     }
-    schreiber.writeEndElement();
-}
+    // Element text: markup characters escaped, CR as a reference (a raw one
+    // would come back as LF), characters XML cannot carry left out.
+    void Text(QStringView text)
+    {
+        const QChar *p = text.data();
+        const QChar *ende = p + text.size();
+        const QChar *block = p;
+        for (; p < ende; ++p) {
+            const char16_t c = p->unicode();
+            if (c >= 0x3f && c < 0xD800)
+                continue; // the common case: nothing to do
+            const char *ersatz = nullptr;
+            if (c == '<')
+                ersatz = "&lt;";
+            else if (c == '>')
+                ersatz = "&gt;";
+            else if (c == '&')
+                ersatz = "&amp;";
+            else if (c == '\r')
+                ersatz = "&#13;";
+            else if (c < 0x20 && c != '\t' && c != '\n')
+                ersatz = "";
+            else if (QChar::isHighSurrogate(c) && p + 1 < ende && QChar::isLowSurrogate(p[1].unicode()))
+                ++p;
+            else if (QChar::isSurrogate(c) || c == 0xFFFE || c == 0xFFFF)
+                ersatz = "";
+            if (!ersatz)
+                continue;
+            Unicode(QStringView(block, p));
+            Ascii(QLatin1StringView(ersatz));
+            block = p + 1;
+        }
+        Unicode(QStringView(block, ende));
+    }
+    QByteArray Ergebnis()
+    {
+        FDaten.resize(FLaenge);
+        return std::move(FDaten);
+    }
+
+private:
+    void Platz(qsizetype n)
+    {
+        if (FLaenge + n > FDaten.size())
+            FDaten.resize(std::max(FDaten.size() * 2, FLaenge + n));
+    }
+
+    QByteArray FDaten;
+    qsizetype FLaenge = 0;
+    QStringEncoder FKodierer{QStringEncoder::Utf8};
+};
+
 } // namespace
 
+// Written by hand: the structure is fixed and flat, and this is several times
+// faster than a general stream writer for the large files of big rooms.
 QByteArray TEinstellungsDokument::AlsXml() const
 {
-    QByteArray ausgabe;
-    ausgabe.reserve(static_cast<qsizetype>(FAbschnitte.size()) * 4096 + 1024);
-    QBuffer puffer(&ausgabe);
-    puffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter schreiber(&puffer);
-    schreiber.setAutoFormatting(true);
-    schreiber.setAutoFormattingIndent(2);
-    schreiber.writeStartDocument();
-    schreiber.writeStartElement(Wurzelname.isEmpty() ? QStringLiteral("CorvaneSetting") : Wurzelname);
+    const QString wurzel = Wurzelname.isEmpty() ? QStringLiteral("CorvaneSetting") : Wurzelname;
+    qsizetype geschaetzt = 256;
+    for (const TEinstellungsAbschnitt &abschnitt : FAbschnitte)
+        geschaetzt += 64 + abschnitt.Eintraege().size() * 72;
+    TUtf8Ausgabe aus(geschaetzt);
+    aus.Ascii(QLatin1StringView("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<"));
+    aus.Unicode(wurzel);
+    aus.Ascii(QLatin1StringView(">\n"));
     for (const TEinstellungsAbschnitt &abschnitt : FAbschnitte) {
-        schreiber.writeStartElement(abschnitt.Name());
-        for (const TEinstellungsAbschnitt::TEintrag &eintrag : abschnitt.Eintraege())
-            SchreibeText(schreiber, eintrag.Schluessel, XmlTauglich(eintrag.Wert));
-        schreiber.writeEndElement();
+        aus.Ascii(QLatin1StringView("  <"));
+        aus.Unicode(abschnitt.Name());
+        aus.Ascii(QLatin1StringView(">\n"));
+        for (const TEinstellungsAbschnitt::TEintrag &eintrag : abschnitt.Eintraege()) {
+            aus.Ascii(QLatin1StringView("    <"));
+            aus.Unicode(eintrag.Schluessel);
+            aus.Ascii(QLatin1StringView(">"));
+            aus.Text(eintrag.Wert);
+            aus.Ascii(QLatin1StringView("</"));
+            aus.Unicode(eintrag.Schluessel);
+            aus.Ascii(QLatin1StringView(">\n"));
+        }
+        aus.Ascii(QLatin1StringView("  </"));
+        aus.Unicode(abschnitt.Name());
+        aus.Ascii(QLatin1StringView(">\n"));
     }
-    schreiber.writeEndElement();
-    schreiber.writeEndDocument();
-    return ausgabe;
+    aus.Ascii(QLatin1StringView("</"));
+    aus.Unicode(wurzel);
+    aus.Ascii(QLatin1StringView(">\n"));
+    return aus.Ergebnis();
 }
 
 bool TEinstellungsDokument::Speichern(const QString &pfad) const

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <vector>
 
 namespace corvane {
 
@@ -25,7 +26,7 @@ public:
     const QList<TEintrag> &Eintraege() const { return FEintraege; }
 
     // Appends a key; written in the order of the calls.
-    void Schreibe(const QString &schluessel, const QString &wert);
+    void Schreibe(QString schluessel, QString wert);
     void Schreibe(const QString &schluessel, int wert);
     // Booleans as "-1" and "0".
     void SchreibeBoolean(const QString &schluessel, bool wert);
@@ -37,7 +38,10 @@ public:
 private:
     QString FName;
     QList<TEintrag> FEintraege;
-    QHash<QString, qsizetype> FErsterIndex;
+    // (hash of key, entry) sorted; equal hashes keep entry order, so the first
+    // match is the first occurrence. Rebuilt on the first lookup after appends.
+    mutable std::vector<std::pair<size_t, qsizetype>> FIndex;
+    mutable bool FIndexAktuell = false;
 };
 
 // The settings file in memory: a root element with sections. Reading never
@@ -75,6 +79,10 @@ public:
 private:
     std::deque<TEinstellungsAbschnitt> FAbschnitte; // deque: references stay valid on append
     QHash<QString, QList<qsizetype>> FNachName;
+    // The readers ask for one section many times in a row.
+    mutable QString FLetzterName;
+    mutable QList<qsizetype> FLetzteListe; // a shared copy: safe when the document is copied
+    mutable bool FLetzteGueltig = false;
     bool FFehlerfrei = true;
     QString FFehlertext;
 };

@@ -41,6 +41,10 @@ public:
 
     bool Verbinde(const TGeraet &geraet)
     {
+        // A name too long for the command is refused before the port is touched:
+        // the reset below would otherwise detach a working port for nothing.
+        if (!PasstInBefehlsbereich(ScannerVerbinden, Kopfgroesse + geraet.Name.size() + 4))
+            return false;
         const auto zustand = FragePortzustand(FUmgebung.Treiber, FKonfig.Serveradresse, geraet.Schluessel);
         if (!zustand)
             return false;
@@ -54,6 +58,8 @@ public:
 
     bool Trenne(const TGeraet &geraet)
     {
+        if (!PasstInBefehlsbereich(ScannerTrennen, Kopfgroesse + geraet.Name.size()))
+            return false;
         if (!FragePortzustand(FUmgebung.Treiber, FKonfig.Serveradresse, geraet.Schluessel))
             return false;
         const std::vector<std::uint8_t> parameter(geraet.Name.begin(), geraet.Name.end());

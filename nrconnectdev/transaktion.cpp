@@ -74,14 +74,18 @@ TTransaktion::TTransaktion(std::size_t datenpuffergroesse)
 {
 }
 
+bool PasstInBefehlsbereich(int befehl, std::size_t parameterlaenge)
+{
+    // A longer command would run into the offset and window fields.
+    return befehl >= 0 && static_cast<std::size_t>(befehl) < Befehlstabelle.size()
+        && Befehlstabelle[static_cast<std::size_t>(befehl)].size() + parameterlaenge <= Befehlsbereichgroesse;
+}
+
 bool TTransaktion::BaueAnfrage(int befehl, std::span<const std::uint8_t> kopf, std::span<const std::uint8_t> parameter)
 {
-    if (befehl < 0 || static_cast<std::size_t>(befehl) >= Befehlstabelle.size())
+    if (!PasstInBefehlsbereich(befehl, kopf.size() + parameter.size()))
         return false;
     const std::string_view text = Befehlstabelle[static_cast<std::size_t>(befehl)];
-    // A longer command would run into the offset and window fields.
-    if (text.size() + kopf.size() + parameter.size() > Befehlsbereichgroesse)
-        return false;
     FAnfrage.fill(0);
     Schreibe16(FAnfrage, 0, Anfrage);
     Schreibe16(FAnfrage, 2, 1);

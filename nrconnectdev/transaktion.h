@@ -79,6 +79,9 @@ private:
     bool FFertig = false;
 };
 
+// Whether a command with `parameterlaenge` bytes after its text fits the command area.
+bool PasstInBefehlsbereich(int befehl, std::size_t parameterlaenge);
+
 // The first two characters of an answer: "er" or "ng" in any case refuse the command.
 bool AntwortAbgelehnt(std::span<const std::uint8_t> daten);
 

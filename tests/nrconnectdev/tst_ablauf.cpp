@@ -136,6 +136,7 @@ private slots:
         QTest::newRow("ohne /I") << QByteArray("/C") << true << true << true;
         QTest::newRow("keine Liste") << QByteArray("/C /I127.0.0.1") << true << false << true;
         QTest::newRow("Liste ohne Abschluss") << QByteArray("/C /I127.0.0.1") << true << true << false;
+        QTest::newRow("Liste ueber 8 KB") << QByteArray("/C /I127.0.0.1") << true << true << true;
     }
     void zeitueberschreitung()
     {
@@ -146,6 +147,8 @@ private slots:
         FEmu->SucheBeantworten = sucheAntwortet;
         FEmu->ListeBeantworten = listeAntwortet;
         FEmu->ListeAbschliessen = listeEndet;
+        if (QByteArray(QTest::currentDataTag()) == "Liste ueber 8 KB")
+            FEmu->Listendaten = FEmu->Listendaten.leftJustified(int(Listendatengroesse) + 100, 'x');
         const TLaufErgebnis e = Lauf(zeile, std::chrono::milliseconds(300));
         QCOMPARE(e.Ergebnis, int(KeineAntwort));
         QVERIFY(!e.Verarbeitet);

@@ -44,6 +44,10 @@ private slots:
         QTest::newRow("/? und /H") << QByteArray("/? /h /L") << true << TModus::Liste << QByteArray() << QByteArray();
         QTest::newRow("Namen") << QByteArray("/C /I10.0.0.5 /PA,B") << true << TModus::Verbinden << QByteArray("10.0.0.5") << QByteArray("A,B");
         QTest::newRow("Namen zu lang") << QByteArray("/C /I10.0.0.5 /P") + QByteArray(32, 'n') << false << TModus::Verbinden << QByteArray() << QByteArray();
+        QTest::newRow("/I ohne Wert am Ende") << QByteArray("/C /I") << false << TModus::Verbinden << QByteArray() << QByteArray();
+        QTest::newRow("/P ohne Wert") << QByteArray("/C /P /I10.0.0.5") << true << TModus::Verbinden << QByteArray("10.0.0.5") << QByteArray();
+        QTest::newRow("/P mit 31 Zeichen") << QByteArray("/L /P") + QByteArray(31, 'n') << true << TModus::Liste << QByteArray() << QByteArray(31, 'n');
+        QTest::newRow("Steuerzeichen") << QByteArray("/C /I10.0.0.5\x01") << false << TModus::Verbinden << QByteArray() << QByteArray();
         QTest::newRow("leere Zeile") << QByteArray() << true << TModus::Keiner << QByteArray() << QByteArray();
         QTest::newRow("Zeichen zwischen Optionen") << QByteArray("x/Cy z/I10.0.0.5") << true << TModus::Verbinden << QByteArray("10.0.0.5") << QByteArray();
     }

@@ -202,6 +202,24 @@ private slots:
         QCOMPARE(a.Befehle.Gesendet.size(), befehle);
     }
 
+    // 21 + 12 + 44 + 4 bytes do not fit the 80-byte command area: refused
+    // before any driver call; a 43-character name still fits.
+    void zuLangerName()
+    {
+        TAufbau a(TModus::Verbinden, {});
+        for (const std::string &name : {std::string(44, 'L'), std::string(43, 'M')}) {
+            a.Geraete.push_back({0, "K" + name.substr(0, 1), "Lader", name});
+            a.Befehle.Schluessel[QByteArray::fromStdString(name)] = "K" + name.substr(0, 1);
+            a.Treiber.Zustand["K" + name.substr(0, 1)] = PortAngeschlossen;
+        }
+        TZaehler z;
+        QCOMPARE(a.Lauf(&z), int(VerbindenFehlgeschlagen));
+        QCOMPARE(z.Fehlgeschlagen, 1);
+        QCOMPARE(z.Geschaltet, 1);
+        QCOMPARE(a.Treiber.Anzahl(PortZuruecksetzen, "KL") + a.Treiber.Anzahl(PortzustandAbfragen, "KL"), 0);
+        QCOMPARE(a.Befehle.Gesendet.size(), 1);
+    }
+
     void filterSchaltetNurGenannte()
     {
         TAufbau a(TModus::Verbinden, {{"A", 0}, {"C", 0}, {"A", 0}});

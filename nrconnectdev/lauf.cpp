@@ -23,8 +23,6 @@ TConnectDev::TConnectDev(const TLaufKonfiguration &konfig, const TNetzEinstellun
     connect(&FWaechter, &QTimer::timeout, this, &TConnectDev::Zeitueberschreitung);
 }
 
-TConnectDev::~TConnectDev() = default;
-
 void TConnectDev::Starte()
 {
     FErgebnis = TreiberNichtGeoeffnet;

@@ -24,7 +24,6 @@ class TConnectDev : public QObject {
 public:
     TConnectDev(const TLaufKonfiguration &konfig, const TNetzEinstellungen &netz, TListenverarbeitung verarbeitung,
                 std::chrono::milliseconds waechterzeit = std::chrono::seconds(10), QObject *parent = nullptr);
-    ~TConnectDev() override;
 
     // The start of the run; call from the running event loop.
     void Starte();

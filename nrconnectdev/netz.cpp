@@ -36,16 +36,15 @@ qint64 Sende(QUdpSocket &socket, std::span<const std::uint8_t> paket, const QHos
     return socket.writeDatagram(reinterpret_cast<const char *>(paket.data()), static_cast<qint64>(paket.size()), ziel, port);
 }
 
-// One datagram, cut to the receive buffer; sender checked against the server.
-std::optional<QByteArray> LiesVonServer(QUdpSocket &socket, const QHostAddress &server)
+// One datagram, cut to the receive buffer. False when nothing could be read;
+// a datagram from anyone but the server leaves `daten` empty.
+bool LiesVonServer(QUdpSocket &socket, const QHostAddress &server, QByteArray &daten)
 {
     QHostAddress absender;
-    QByteArray puffer(static_cast<qsizetype>(Empfangspuffergroesse), Qt::Uninitialized);
-    const qint64 gelesen = socket.readDatagram(puffer.data(), puffer.size(), &absender);
-    if (gelesen < 0 || absender.toIPv4Address() != server.toIPv4Address())
-        return std::nullopt;
-    puffer.truncate(gelesen);
-    return puffer;
+    daten.resize(static_cast<qsizetype>(Empfangspuffergroesse));
+    const qint64 gelesen = socket.readDatagram(daten.data(), daten.size(), &absender);
+    daten.truncate(gelesen < 0 || absender.toIPv4Address() != server.toIPv4Address() ? 0 : gelesen);
+    return gelesen >= 0;
 }
 
 } // namespace
@@ -139,11 +138,9 @@ void TGeraetelistenKanal::SendeAnfrage()
 
 void TGeraetelistenKanal::Lies()
 {
-    while (FSocket.hasPendingDatagrams()) {
-        const auto datagramm = LiesVonServer(FSocket, FServer);
-        if (!datagramm)
-            continue;
-        const TVerarbeitung ergebnis = FTransaktion.Verarbeite(Bytes(*datagramm));
+    QByteArray datagramm;
+    while (FSocket.hasPendingDatagrams() && LiesVonServer(FSocket, FServer, datagramm)) {
+        const TVerarbeitung ergebnis = FTransaktion.Verarbeite(Bytes(datagramm));
         if (ergebnis == TVerarbeitung::Senden)
             Sende(FSocket, FTransaktion.Paket(), FServer, FPort);
         if (ergebnis == TVerarbeitung::Fertig && !FGemeldet) {
@@ -181,11 +178,9 @@ TAntwort TUdpBefehlsweg::SendeUndWarte(int befehl, std::span<const std::uint8_t>
                 break;
             if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(static_cast<int>(rest)))
                 continue;
-            while (socket.hasPendingDatagrams() && !transaktion.Fertig()) {
-                const auto datagramm = LiesVonServer(socket, FServer);
-                if (!datagramm)
-                    continue;
-                if (transaktion.Verarbeite(Bytes(*datagramm)) == TVerarbeitung::Senden
+            QByteArray datagramm;
+            while (socket.hasPendingDatagrams() && !transaktion.Fertig() && LiesVonServer(socket, FServer, datagramm)) {
+                if (transaktion.Verarbeite(Bytes(datagramm)) == TVerarbeitung::Senden
                     && transaktion.NaechsterOffset() != zuletzt) {
                     uhr.restart();
                     Sende(socket, transaktion.Paket(), FServer, FPort);

@@ -90,7 +90,7 @@ bool TSuche::Starte(const QHostAddress &ziel, quint16 port)
 void TSuche::Lies()
 {
     while (FSocket.hasPendingDatagrams()) {
-        QByteArray puffer(static_cast<qsizetype>(Suchpuffergroesse) + 1, Qt::Uninitialized);
+        QByteArray puffer(static_cast<qsizetype>(Suchpuffergroesse), Qt::Uninitialized);
         const qint64 gelesen = FSocket.readDatagram(puffer.data(), puffer.size());
         if (gelesen < 0)
             return;

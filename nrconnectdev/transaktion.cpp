@@ -52,7 +52,8 @@ std::array<std::uint8_t, Suchdatagrammlaenge> Suchdatagramm()
 
 std::optional<TSuchantwort> LiesSuchantwort(std::span<const std::uint8_t> datagramm)
 {
-    if (datagramm.size() > Suchpuffergroesse || datagramm.size() < SuchAdressFeld + 4)
+    datagramm = datagramm.first(std::min(datagramm.size(), Suchpuffergroesse));
+    if (datagramm.size() < SuchAdressFeld + 4)
         return std::nullopt;
     if (Lies16(datagramm, 0) != 2 || Lies16(datagramm, 2) != Protokollcode)
         return std::nullopt;

@@ -37,8 +37,8 @@ struct TSuchantwort {
     std::array<std::uint8_t, 4> Adresse{}; // network order
 };
 
-// A datagram read from the search socket; nullopt unless it is a search answer
-// of this product that is long enough to carry both addresses.
+// A datagram read from the search socket (only its first 512 bytes count); nullopt
+// unless it is a search answer of this product long enough to carry both addresses.
 std::optional<TSuchantwort> LiesSuchantwort(std::span<const std::uint8_t> datagramm);
 
 // "%d.%d.%d.%d"

@@ -73,7 +73,7 @@ private slots:
         falscherTyp[1] = 4;
         QVERIFY(!LiesSuchantwort(Bytes(falscherTyp)));
         QVERIFY(!LiesSuchantwort(Bytes(antwort.left(69))));
-        QVERIFY(!LiesSuchantwort(Bytes(antwort + QByteArray(600, '\0'))));
+        QVERIFY(LiesSuchantwort(Bytes(antwort + QByteArray(600, '\0')))); // read into 512 bytes
     }
 
     void anfrageAufbau()

@@ -66,15 +66,23 @@ bool TSerielleGegenstelle::Oeffne()
 {
     if (FPort.isOpen())
         return true;
-    if (FTty.isEmpty())
-        FTty = FFesterTty.isEmpty() ? FSuche(FSeriennummer) : FFesterTty;
-    if (FTty.isEmpty()) {
-        qCInfo(lcSeriell) << "no adapter with serial" << FSeriennummer;
-        return false;
+    if (FTty.isEmpty() && !FFesterTty.isEmpty()) {
+        FTty = FFesterTty;
+    } else if (FTty.isEmpty()) {
+        // Requests come several times a second; the bus is not walked that often.
+        if (FLetzteSuche.isValid() && FLetzteSuche.elapsed() < SuchabstandMs)
+            return false;
+        FLetzteSuche.start();
+        FTty = FSuche(FSeriennummer);
+        if (FTty.isEmpty()) {
+            qCInfo(lcSeriell) << "no adapter with serial" << FSeriennummer;
+            return false;
+        }
     }
     FPort.setPortName(FTty);
     if (!FPort.open(QIODevice::ReadWrite)) {
         qCWarning(lcSeriell) << "cannot open" << FTty << FPort.errorString();
+        FTty.clear(); // the adapter may come back under another name
         return false;
     }
     FPort.setBaudRate(FLeitung.Baudrate);
@@ -142,6 +150,7 @@ void TSerielleGegenstelle::Suche()
     FGeschlossen = false;
     FPort.close();
     FTty.clear();
+    FLetzteSuche.invalidate();
     Oeffne();
 }
 

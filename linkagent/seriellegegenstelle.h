@@ -3,6 +3,7 @@
 #include "gegenstelle.h"
 #include "zeilenpuffer.h"
 
+#include <QElapsedTimer>
 #include <QSerialPort>
 
 #include <functional>
@@ -31,6 +32,7 @@ class TSerielleGegenstelle : public TGegenstelle {
     Q_OBJECT
 public:
     using TSuche = std::function<QString(const QString &seriennummer)>;
+    static constexpr int SuchabstandMs = 1000;
 
     TSerielleGegenstelle(const QString &seriennummer, const QString &festerTty,
                          const TLeitungseinstellungen &leitung, TSuche suche, QObject *parent = nullptr);
@@ -56,6 +58,7 @@ private:
     QSerialPort FPort;
     TZeilenpuffer FPuffer;
     bool FGeschlossen = false; // CLOSEPORT came: stay closed until OPENPORT or ENUMERATE
+    QElapsedTimer FLetzteSuche; // last udev walk; ENUMERATE always walks
 };
 
 } // namespace linkagent

@@ -43,6 +43,27 @@ private slots:
         QCOMPARE(FindeTty(QStringLiteral("NO-SUCH-ADAPTER-0")), QString());
     }
 
+    // A missing adapter is looked for at most about once a second, however
+    // many requests come; ENUMERATE always looks.
+    void fehlenderAdapterWirdSeltenGesucht()
+    {
+        int suchen = 0;
+        QElapsedTimer uhr;
+        uhr.start();
+        TSerielleGegenstelle relais(QStringLiteral("FT9"), QString(), TLeitungseinstellungen{},
+                                    [&](const QString &serial) {
+                                        ++suchen;
+                                        return serial == QLatin1String("FT9") ? QString() : QStringLiteral("/x");
+                                    });
+        for (int i = 0; i < 200; ++i)
+            relais.Anfrage("?00200209", -1);
+        QVERIFY2(suchen <= 2 + uhr.elapsed() / TSerielleGegenstelle::SuchabstandMs, qPrintable(QString::number(suchen)));
+        const int vorher = suchen;
+        relais.Suche();
+        QCOMPARE(suchen, vorher + 1);
+        QVERIFY(!relais.Offen());
+    }
+
     void leitung_data()
     {
         QTest::addColumn<QString>("text");

@@ -51,7 +51,11 @@ using TGeraeteSuche = std::function<TUSBDevice *(const QString &Seriennummer)>;
 // The live server never touches a record after GeraetWirdEntfernt returned
 // for it, unless the lookup hands it out again. Before the live server itself
 // is destroyed, every record it may still use must be alive (call
-// GeraetWirdEntfernt for each, or destroy the live server first).
+// GeraetWirdEntfernt for each, or destroy the live server first), and the
+// destroying thread must not hold a lock the lookup takes.
+//
+// The selection Kontext.MeridexDevice is set only through this class (a
+// request with a serial, Waehle); anybody may clear it.
 class TLiveserver {
 public:
     TLiveserver(TLadegeraetKontext &kontext, TGeraeteSuche suche, quint16 port = LiveserverPort());

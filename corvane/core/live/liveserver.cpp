@@ -83,6 +83,8 @@ private:
             FClients.append({socket, nummer, {}});
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Lies(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Entferne(socket); });
+            if (FServer.OnClientVerbunden)
+                FServer.OnClientVerbunden(int(FClients.size()));
         }
     }
 
@@ -112,6 +114,8 @@ private:
         FClients.removeIf([socket](const TClient &c) { return c.Socket == socket; });
         socket->deleteLater();
         FServer.Getrennt(nummer);
+        if (FServer.OnClientGetrennt)
+            FServer.OnClientGetrennt(int(FClients.size()));
     }
 
     TLiveserver &FServer;

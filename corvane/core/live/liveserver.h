@@ -66,6 +66,12 @@ public:
     TLiveserver(const TLiveserver &) = delete;
     TLiveserver &operator=(const TLiveserver &) = delete;
 
+    // A client came or went (the analysis software attached or detached).
+    // Assigned before Aktiviere; called on the I/O thread, with the number of
+    // clients now connected.
+    std::function<void(int clients)> OnClientVerbunden;
+    std::function<void(int clients)> OnClientGetrennt;
+
     // Starts listening on 127.0.0.1 with a queue of 20; it never stops again.
     // Later calls do nothing. True while listening.
     bool Aktiviere();

@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <future>
 #include <thread>
@@ -147,6 +148,10 @@ private slots:
         LiveAufbau a;
         TUSBDevice *c1 = a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C1"), Daten());
         TUSBDevice *c2 = a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C2"), Daten());
+        std::atomic<int> verbunden{0};
+        std::atomic<int> getrennt{-1};
+        a.Server->OnClientVerbunden = [&](int n) { verbunden = n; };
+        a.Server->OnClientGetrennt = [&](int n) { getrennt = n; };
         QVERIFY(a.Server->Aktiviere());
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < 10; ++i) {
@@ -160,6 +165,7 @@ private slots:
         for (int i = 0; i < 10; ++i)
             QCOMPARE(LiesZeile(*clients.front()), Antwort("005", "004"));
         QCOMPARE(a.Bruecke.Gesendet(QStringLiteral("C1")).size(), 10);
+        QCOMPARE(verbunden.load(), 10);
         for (std::size_t i = 1; i < clients.size(); ++i)
             QCOMPARE(clients[i]->bytesAvailable(), 0);
 
@@ -171,6 +177,7 @@ private slots:
 
         clients.front()->disconnectFromHost();
         QTRY_COMPARE(a.Kontext.MeridexDevice.load(), nullptr);
+        QTRY_COMPARE(getrennt.load(), 9);
         c2->Verbindung().PolleAnlage();
         QVERIFY(a.Bruecke.Gesendet(QStringLiteral("C2")).contains(ampel));
 

@@ -190,12 +190,13 @@ private slots:
     // whoever is first now, and the server carries on.
     void trennungWaehrendDerAntwort()
     {
-        LiveAufbau a;
-        a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C1"), Daten());
+        // Declared first: the server's request thread uses them until it is joined.
         std::mutex lock;
         std::condition_variable signal;
         bool unterwegs = false;
         bool weiter = false;
+        LiveAufbau a;
+        a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C1"), Daten());
         const auto skript = a.Bruecke.Antwort;
         a.Bruecke.Antwort = [&](const QString &serial, const QString &zeile) {
             std::unique_lock l(lock);

@@ -197,6 +197,17 @@ TAntwort TUdpBefehlsweg::SendeUndWarte(int befehl, std::span<const std::uint8_t>
         : TAntwort::Angenommen;
 }
 
+std::uint32_t WaehleLokaleAdresse(const QList<QHostAddress> &adressen, const std::function<std::optional<QHostAddress>()> &route)
+{
+    if (adressen.isEmpty())
+        return 0;
+    if (adressen.size() > 1) {
+        if (const auto lokal = route())
+            return qToBigEndian(lokal->toIPv4Address());
+    }
+    return qToBigEndian(adressen.last().toIPv4Address());
+}
+
 std::uint32_t LokaleAdresseFuer(std::uint32_t serveradresse)
 {
     const QHostInfo info = QHostInfo::fromName(QHostInfo::localHostName());
@@ -205,17 +216,15 @@ std::uint32_t LokaleAdresseFuer(std::uint32_t serveradresse)
         if (adresse.protocol() == QAbstractSocket::IPv4Protocol)
             adressen.append(adresse);
     }
-    if (adressen.isEmpty())
-        return 0;
-    if (adressen.size() > 1) {
+    return WaehleLokaleAdresse(adressen, [serveradresse]() -> std::optional<QHostAddress> {
         // Connecting a UDP socket sends nothing; it only lets the system pick the route.
         QUdpSocket socket;
         socket.connectToHost(AlsQHostAddress(serveradresse), RoutenPort);
         socket.waitForConnected(1000);
-        if (socket.state() == QAbstractSocket::ConnectedState && !socket.localAddress().isNull())
-            return qToBigEndian(socket.localAddress().toIPv4Address());
-    }
-    return qToBigEndian(adressen.last().toIPv4Address());
+        if (socket.state() != QAbstractSocket::ConnectedState || socket.localAddress().isNull())
+            return std::nullopt;
+        return socket.localAddress();
+    });
 }
 
 } // namespace nrc

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <functional>
+#include <optional>
 #include <span>
 
 // The UDP side: search socket, device-list channel, send-and-wait. Every object
@@ -79,5 +81,10 @@ private:
 
 // This host's IPv4 address as the server sees it (network order), 0 when unknown.
 std::uint32_t LokaleAdresseFuer(std::uint32_t serveradresse);
+
+// The choice behind it: no address gives 0, a single one is taken as it is;
+// with several, the local end of the route to the server (`route`, nullopt when
+// it cannot be found), else the last of the host's addresses.
+std::uint32_t WaehleLokaleAdresse(const QList<QHostAddress> &adressen, const std::function<std::optional<QHostAddress>()> &route);
 
 } // namespace nrc

@@ -133,21 +133,29 @@ quint32 TEinstellungsdatei::Seitenfarbe(int seite) const
 
 void TEinstellungsdatei::LadeLadegeraeteEinstellungen()
 {
-    GeheimnisseBereitstellen();
-    FOptionen.Passwort = FStandardPasswort;
     if (!QFileInfo::exists(FSettingsdatei)) {
+        GeheimnisseBereitstellen();
+        FOptionen.Passwort = FStandardPasswort;
         FErsterStart = true;
         return;
     }
-    FDokument = TEinstellungsDokument::AusDatei(FSettingsdatei);
-    if (!FDokument.Fehlerfrei()) {
+    TEinstellungsDokument dokument = TEinstellungsDokument::AusDatei(FSettingsdatei);
+    if (!dokument.Fehlerfrei()) {
         // The next save rebuilds the file from what could be read; keep the
         // original for whoever wants to recover the rest by hand.
         const QString kopie = FSettingsdatei + QStringLiteral(".unlesbar");
-        qCWarning(lcEinstellungen) << "settings file damaged:" << FDokument.Fehlertext() << "- kept as" << kopie;
+        qCWarning(lcEinstellungen) << "settings file damaged:" << dokument.Fehlertext() << "- kept as" << kopie;
         QFile::remove(kopie);
         QFile::copy(FSettingsdatei, kopie);
     }
+    LadeAusDokument(std::move(dokument));
+}
+
+void TEinstellungsdatei::LadeAusDokument(TEinstellungsDokument dokument)
+{
+    GeheimnisseBereitstellen();
+    FOptionen.Passwort = FStandardPasswort;
+    FDokument = std::move(dokument);
     LeseAllgemein();
 
     if (FOberflaeche)
@@ -289,6 +297,13 @@ bool TEinstellungsdatei::SpeicherLadegeraeteeinstellungen()
 {
     if (FRebootCorvane)
         return true;
+    ErzeugeDokument();
+    QDir().mkpath(QFileInfo(FSettingsdatei).absolutePath());
+    return FDokument.Speichern(FSettingsdatei);
+}
+
+void TEinstellungsdatei::ErzeugeDokument()
+{
     GeheimnisseBereitstellen();
     if (FOberflaeche)
         FOberflaeche->FensterpositionenUebernehmen();
@@ -303,9 +318,6 @@ bool TEinstellungsdatei::SpeicherLadegeraeteeinstellungen()
     const QString programmordner = ProgrammOrdner();
     for (const TLadegeraetDaten &d : geraete)
         SchreibeLadegeraet(FDokument, d, programmordner);
-
-    QDir().mkpath(QFileInfo(FSettingsdatei).absolutePath());
-    return FDokument.Speichern(FSettingsdatei);
 }
 
 void TEinstellungsdatei::SchreibeAllgemein(TEinstellungsAbschnitt &a, const QList<TLadegeraetDaten> &geraete) const

@@ -92,6 +92,9 @@ public:
     // be written (the old one is then untouched); true without writing while
     // RebootCorvane is set.
     bool SpeicherLadegeraeteeinstellungen();
+    // The reading and the writing without the file, for tools and tests.
+    void LadeAusDokument(TEinstellungsDokument dokument);
+    void ErzeugeDokument();
 
     // Copies the file as it is on disk to `ziel`, replacing it.
     bool Konfigurationspeichernunter(const QString &ziel);

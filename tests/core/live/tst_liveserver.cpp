@@ -37,6 +37,8 @@ QByteArray Anfrage(const QString &serial, const char *befehl)
 class TestLiveserver : public QObject {
     Q_OBJECT
 
+    static inline std::atomic<int> Verworfen{0};
+
 private slots:
     void auswahlUndAntworten()
     {
@@ -227,6 +229,59 @@ private slots:
         QCOMPARE(LiesZeile(zweiter), Antwort("005", "004"));
         zweiter.write(Anfrage(QStringLiteral("C1"), "?022"));
         QCOMPARE(LiesZeile(zweiter), Antwort("022", "03725"));
+    }
+
+    // A client that sends faster than the charger answers: the lines waiting
+    // are bounded, the rest is dropped, and the server keeps answering.
+    void warteschlangeBegrenzt()
+    {
+        Verworfen = 0;
+        const QtMessageHandler vorher = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) {
+                if (text.contains(QLatin1String("too many requests waiting")))
+                    ++Verworfen;
+            });
+        const auto zurueck = qScopeGuard([vorher] { qInstallMessageHandler(vorher); });
+        std::mutex lock;
+        std::condition_variable signal;
+        bool unterwegs = false;
+        bool weiter = false;
+        LiveAufbau a;
+        a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C1"), Daten());
+        const auto skript = a.Bruecke.Antwort;
+        a.Bruecke.Antwort = [&](const QString &serial, const QString &zeile) {
+            std::unique_lock l(lock);
+            unterwegs = true;
+            signal.notify_all();
+            signal.wait_for(l, std::chrono::seconds(20), [&] { return weiter; });
+            return skript(serial, zeile);
+        };
+        QVERIFY(a.Server->Aktiviere());
+        QTcpSocket client;
+        QVERIFY(a.Verbinde(client));
+        client.write(Anfrage(QStringLiteral("C1"), "?005"));
+        QVERIFY(client.waitForBytesWritten(10'000));
+        {
+            std::unique_lock l(lock);
+            QVERIFY(signal.wait_for(l, std::chrono::seconds(10), [&] { return unterwegs; }));
+        }
+        const int flut = 3 * TLiveserver::GroessteWarteschlange;
+        for (int i = 0; i < flut; ++i)
+            client.write(Anfrage({}, "?022"));
+        // Every dropped line is logged; all of them are dropped once the
+        // server has read the whole flood while the charger still hangs.
+        QTRY_COMPARE_WITH_TIMEOUT(Verworfen.load(), flut - TLiveserver::GroessteWarteschlange, 10'000);
+        {
+            std::lock_guard l(lock);
+            weiter = true;
+        }
+        signal.notify_all();
+        QCOMPARE(LiesZeile(client), Antwort("005", "004"));
+        for (int i = 0; i < TLiveserver::GroessteWarteschlange; ++i)
+            QCOMPARE(LiesZeile(client), Antwort("022", "03725"));
+        client.write(Anfrage(QStringLiteral("C1"), "?002"));
+        QCOMPARE(LiesZeile(client), Antwort("002", "V2.15 40000000"));
+        QCOMPARE(a.Bruecke.Gesendet(QStringLiteral("C1")).size(), 2 + TLiveserver::GroessteWarteschlange);
     }
 
     void entfernenWaehrendEinerAnfrage_data()

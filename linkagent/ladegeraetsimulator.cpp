@@ -28,6 +28,8 @@ constexpr THFLampentest LampentestsHF[] = {
 };
 
 constexpr int SeriennummerLaenge = 12;
+constexpr int Geraetestoerung = 10;
+constexpr int GeraetestoerungHFX = 12;
 
 // The request without its checksum; nullopt when no checksum fits.
 std::optional<QStringView> OhnePruefsumme(QStringView zeile)
@@ -120,6 +122,12 @@ TMesswerte TLadegeraetSimulator::Messwerte(qint64 jetztMs) const
 {
     TMesswerte m = Ladezyklus(SimulierteSekunden(jetztMs), FEinstellungen);
     m.Elektrolytmangel = m.Elektrolytmangel || FTestbetrieb;
+    if (FEinstellungen.Stoerungen.Geraetestoerung) {
+        // The HFX numbers its phases its own way from 10 on.
+        m.Phase = FEinstellungen.Art == TVolmarHFX ? GeraetestoerungHFX : Geraetestoerung;
+        m.Strom = 0;
+        m.Lampen = 1;
+    }
     return m;
 }
 

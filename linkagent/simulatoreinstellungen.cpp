@@ -59,6 +59,7 @@ TStoerungen LeseStoerungen(const QJsonObject &eintrag)
     s.VerzoegerungMs = std::clamp(f.value(QLatin1String("delayMs")).toInt(0), 0, 600000);
     s.Geteilt = f.value(QLatin1String("split")).toBool(false);
     s.TeilpauseMs = std::clamp(f.value(QLatin1String("splitPauseMs")).toInt(30), 0, 10000);
+    s.Geraetestoerung = f.value(QLatin1String("deviceFault")).toBool(false);
     for (const QJsonValue &code : f.value(QLatin1String("ignore")).toArray()) {
         QString text = code.toString();
         if (text.startsWith(QLatin1Char('?')))

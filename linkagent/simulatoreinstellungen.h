@@ -22,6 +22,7 @@ struct TStoerungen {
     bool Geteilt = false;                // "split": every answer in two TCP segments
     int TeilpauseMs = 30;                // "splitPauseMs": pause between the two halves
     QStringList Ignorieren;              // "ignore": three-digit codes left unanswered
+    bool Geraetestoerung = false;        // "deviceFault": the charger reports a device fault, red, no current
 
     friend bool operator==(const TStoerungen &, const TStoerungen &) = default;
 };

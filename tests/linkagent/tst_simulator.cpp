@@ -75,6 +75,11 @@ private slots:
         QTest::newRow("HFX other") << hfx << R"({"hfxVariant": "a"})" << "?032" << "a00";
         QTest::newRow("HFX hundredths") << hfx << R"({"startPhase": 4})" << "?034" << "49200;08000;00020";
         QTest::newRow("HFX phase") << hfx << R"({"startPhase": 9})" << "?020" << "009";
+        QTest::newRow("HFX device fault") << hfx << R"({"faults": {"deviceFault": true}})" << "?020" << "012";
+        QTest::newRow("Compact device fault") << compact << R"({"startPhase": 4, "faults": {"deviceFault": true}})"
+                                              << "?020" << "010";
+        QTest::newRow("device fault red, no current") << compact << R"({"startPhase": 4, "faults": {"deviceFault": true}})"
+                                                      << "?034" << "24600;00000;00020";
         QTest::newRow("Kelvor as HFX") << kelvor << R"({"software": "V1.10 61470385"})" << "?001" << "048/100/0";
         QTest::newRow("Kelvor hours") << kelvor << R"({"operatingHours": 1})" << "?020" << "0000003600";
         QTest::newRow("HF nominal") << hf << "{}" << "?001" << "0048/0100";

@@ -87,6 +87,9 @@ TUSBDevice::TUSBDevice(const QString &Bezeichnung, TLadegeraetKontext &kontext)
 
 TUSBDevice::~TUSBDevice()
 {
+    // The worker's last cycle still calls into this record: end it while the
+    // worker is reachable, then let go of it.
+    FVerbindung->Stoppe();
     FVerbindung.reset();
 }
 

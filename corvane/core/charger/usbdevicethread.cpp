@@ -26,14 +26,7 @@ TUSBDeviceThread::TUSBDeviceThread(TUSBDevice &owner, TLadegeraetKontext &kontex
 
 TUSBDeviceThread::~TUSBDeviceThread()
 {
-    {
-        std::lock_guard lock(FPufferLock);
-        FTerminated = true;
-        FAufwecken = true;
-    }
-    FSignal.notify_all();
-    if (FThread.joinable())
-        FThread.join();
+    Stoppe();
     // An exchange of another thread (live server, main thread) leaves its wait
     // on FTerminated; taking the lock waits until it has let go.
     std::lock_guard warteAufAustausch(CriticalSection);
@@ -67,6 +60,18 @@ void TUSBDeviceThread::Starte()
         return;
     if (FKontext.PollThreadsStarten)
         FThread = std::thread([this] { Execute(); });
+}
+
+void TUSBDeviceThread::Stoppe()
+{
+    {
+        std::lock_guard lock(FPufferLock);
+        FTerminated = true;
+        FAufwecken = true;
+    }
+    FSignal.notify_all();
+    if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
+        FThread.join();
 }
 
 void TUSBDeviceThread::WritePipe(const QString &str2Write)

@@ -40,6 +40,10 @@ public:
 
     // Starts the poll thread once; later calls do nothing.
     void Starte();
+    // Ends the poll thread (a running wait or exchange ends at once) and waits
+    // for it. The owner calls it before it lets go of the worker, as the last
+    // cycle still reaches the owner. Idempotent.
+    void Stoppe();
     bool Running() const { return FRunning.load(); }
 
     // One line to the bridge; dropped when no bridge is connected. Any thread.

@@ -219,6 +219,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(bruecke.Zeilen.contains(":PIPE:SHUTDOWN"), 10000);
     }
 
+    void freigabeMittenImZyklus()
+    {
+        // The poll thread sits in an identification exchange that nobody
+        // answers when its record goes; the rest of its cycle must not reach
+        // the worker that is being released.
+        TempUmgebung umgebung;
+        TSystemUhr uhr;
+        TTestBruecke bruecke;
+        TLadegeraetKontext kontext(uhr, bruecke);
+        kontext.ReinitDatei = umgebung.datei(QStringLiteral("Reinit"));
+        for (int runde = 0; runde < 5; ++runde) {
+            auto geraet = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), kontext);
+            geraet->SetzeSerienNummer(QStringLiteral("S1"));
+            QTRY_VERIFY_WITH_TIMEOUT(!bruecke.Gesendet(QStringLiteral("S1")).isEmpty(), 10000);
+            geraet.reset();
+            QCOMPARE(bruecke.OffeneLinks(), 0);
+            bruecke.VergissGesendetes();
+        }
+    }
+
     void pollthreadAufEchterUhr()
     {
         TcpAufbau a;

@@ -162,9 +162,11 @@ bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, in
             const quint64 stand = FPufferStand;
             uhr.Warte(FSignal, lock, TIMEOUT - vergangen, [&] { return FPufferStand != stand || Abbrechen(); });
         }
+        lock.unlock();
+        // Still inside the exchange: whoever releases the record waits for it.
+        if (angenommen)
+            MyOwner.SetzeDatenEinmalEmpfangen();
     }
-    if (angenommen)
-        MyOwner.SetzeDatenEinmalEmpfangen();
     return antwort;
 }
 

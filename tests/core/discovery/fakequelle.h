@@ -4,6 +4,7 @@
 #include "service/hidstand.h"
 
 #include <QList>
+#include <QThread>
 
 namespace corvane::test {
 
@@ -18,9 +19,11 @@ public:
     QList<TAdapter> Adapter;
     bool ZaehlenScheitert = false;
     int VerschwindetNachZaehlen = -1; // index that is gone at the look-up
+    QThread *ZaehlThread = nullptr;    // where the last count ran
 
     std::optional<int> Anzahl() override
     {
+        ZaehlThread = QThread::currentThread();
         if (ZaehlenScheitert)
             return std::nullopt;
         return int(Adapter.size());

@@ -18,7 +18,7 @@ TUSBDeviceVerwalter::TUSBDeviceVerwalter(TLadegeraetKontext &kontext, TUSBAufzae
     , FFrontend(frontend)
 {
     if (optionen.ScanThreadStarten)
-        FUSBVerwalterThread = std::make_unique<TUSBVerwalterThread>(this, [this] { ZeitTakt(); }, optionen.Takt);
+        FUSBVerwalterThread = std::make_unique<TUSBVerwalterThread>([this] { ZeitTakt(); }, optionen.Takt);
 }
 
 TUSBDeviceVerwalter::TUSBDeviceVerwalter(TLadegeraetKontext &kontext, TUSBAufzaehlung &aufzaehlung,

@@ -1,11 +1,38 @@
 #include "discovery/usbverwalterthread.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 namespace corvane {
 
-TUSBVerwalterThread::TUSBVerwalterThread(QObject *ziel, std::function<void()> OnTime, std::chrono::milliseconds takt)
-    : FZiel(ziel)
-    , FOnTime(std::move(OnTime))
+namespace {
+const QEvent::Type Scannen = static_cast<QEvent::Type>(QEvent::registerEventType());
+} // namespace
+
+// The hand-over is a bare event; what it asks for is read under FLock, so it
+// never travels through Qt's queue.
+class TUSBVerwalterThread::TAnker final : public QObject {
+public:
+    explicit TAnker(TUSBVerwalterThread &thread)
+        : FThread(thread)
+    {
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() != Scannen)
+            return QObject::event(e);
+        FThread.Takt();
+        return true;
+    }
+
+private:
+    TUSBVerwalterThread &FThread;
+};
+
+TUSBVerwalterThread::TUSBVerwalterThread(std::function<void()> OnTime, std::chrono::milliseconds takt)
+    : FOnTime(std::move(OnTime))
     , FTakt(takt)
+    , FAnker(std::make_unique<TAnker>(*this))
     , FThread([this] { Execute(); })
 {
 }
@@ -38,27 +65,33 @@ void TUSBVerwalterThread::Wecke()
 void TUSBVerwalterThread::Execute()
 {
     std::unique_lock lock(FLock);
-    for (quint64 auftrag = 1;; ++auftrag) {
+    for (;;) {
         MyWaitevent.wait_for(lock, FTakt, [this] { return FTerminated || FSignal; });
         FSignal = false;
         if (FTerminated)
             return;
-        lock.unlock();
-        // Posted to the target: if it is destroyed first, Qt drops the call.
-        QMetaObject::invokeMethod(
-            FZiel,
-            [this, auftrag] {
-                FOnTime();
-                {
-                    std::lock_guard fertig(FLock);
-                    FErledigt = auftrag;
-                }
-                MyWaitevent.notify_all();
-            },
-            Qt::QueuedConnection);
-        lock.lock();
+        const quint64 auftrag = ++FAuftrag;
+        // Posted to the anchor: once the anchor is gone, Qt drops the event.
+        QCoreApplication::postEvent(FAnker.get(), new QEvent(Scannen));
         MyWaitevent.wait(lock, [this, auftrag] { return FTerminated || FErledigt == auftrag; });
     }
+}
+
+void TUSBVerwalterThread::Takt()
+{
+    quint64 auftrag;
+    {
+        std::lock_guard lock(FLock);
+        if (FTerminated)
+            return;
+        auftrag = FAuftrag;
+    }
+    FOnTime();
+    {
+        std::lock_guard lock(FLock);
+        FErledigt = auftrag;
+    }
+    MyWaitevent.notify_all();
 }
 
 } // namespace corvane

@@ -5,18 +5,20 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
 namespace corvane {
 
 // The device manager's scan thread: it only waits. Every `takt` it has
-// `OnTime` run on the thread of `ziel` (a queued call) and waits until that has
-// run before it starts the next wait, so scans never pile up.
+// `OnTime` run on the consuming thread (the one that built this object, which
+// must run an event loop) and waits until that has run before it starts the
+// next wait, so scans never pile up.
 class TUSBVerwalterThread {
 public:
-    // Starts at once. `ziel` lives on the consuming thread and outlives this.
-    TUSBVerwalterThread(QObject *ziel, std::function<void()> OnTime, std::chrono::milliseconds takt);
+    // Starts at once. Build it on the consuming thread.
+    TUSBVerwalterThread(std::function<void()> OnTime, std::chrono::milliseconds takt);
     // Beende(); consuming thread.
     ~TUSBVerwalterThread();
     TUSBVerwalterThread(const TUSBVerwalterThread &) = delete;
@@ -30,9 +32,10 @@ public:
     void Wecke();
 
 private:
+    class TAnker;
     void Execute();
+    void Takt(); // consuming thread
 
-    QObject *FZiel;
     std::function<void()> FOnTime;
     std::chrono::milliseconds FTakt;
 
@@ -40,7 +43,9 @@ private:
     std::condition_variable MyWaitevent;
     bool FSignal = false;
     bool FTerminated = false;
+    quint64 FAuftrag = 0;  // number of the scan handed over last
     quint64 FErledigt = 0; // number of the last scan that has run
+    std::unique_ptr<QObject> FAnker; // lives on the consuming thread: receives the hand-over
     std::thread FThread;
 };
 

@@ -14,10 +14,12 @@ TSimulationsQuelle::TSimulationsQuelle(QString pfad)
 std::optional<int> TSimulationsQuelle::Anzahl()
 {
     FAdapter.clear();
-    if (FPfad.isEmpty() || !QFileInfo::exists(FPfad))
+    if (FPfad.isEmpty())
         return 0;
     auto gelesen = LeseSimulationsbus(FPfad);
     if (!gelesen) {
+        if (!QFileInfo::exists(FPfad))
+            return 0;
         qCDebug(lcDiscovery) << "simulated bus file not readable:" << FPfad;
         return std::nullopt;
     }

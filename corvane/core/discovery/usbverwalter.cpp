@@ -108,15 +108,23 @@ void TUSBDeviceVerwalter::DurchsucheUSB()
         return;
     FAufzaehlung.GetFTDeviceCount();
 
-    // Serials of the records, looked up once per scan rather than once per adapter.
+    // Serials of the records, read once per scan and looked up by hash rather
+    // than once per adapter through the whole list.
+    const size_t anzahlRecords = FUSBListe.size();
+    QStringList recordSerien;
+    recordSerien.reserve(qsizetype(anzahlRecords));
     QHash<QString, int> vorhandene;
-    vorhandene.reserve(qsizetype(FUSBListe.size()));
-    for (size_t i = FUSBListe.size(); i-- > 0;)
-        vorhandene.insert(FUSBListe[i]->SerienNummer(), int(i)); // the first record wins
+    vorhandene.reserve(qsizetype(anzahlRecords));
+    for (const auto &geraet : FUSBListe)
+        recordSerien.append(geraet->SerienNummer());
+    for (qsizetype i = recordSerien.size(); i-- > 0;)
+        vorhandene.insert(recordSerien[i], int(i)); // the first record wins
+    std::vector<bool> erkannt(anzahlRecords, false);
 
     QStringList neueSerien, neueBeschreibungen;
-    QSet<QString> gesehen;
     const int anzahl = int(FAufzaehlung.AnzahlUSBDevices());
+    QSet<QString> gesehen;
+    gesehen.reserve(anzahl);
     for (int i = 0; i < anzahl; ++i) {
         QString serial, beschreibung;
         if (FAufzaehlung.GetFTDeviceSerialNummer(i, serial) != FT_OK
@@ -124,12 +132,14 @@ void TUSBDeviceVerwalter::DurchsucheUSB()
             continue;
         // Two adapters claiming one serial make one charger, not two records
         // with two bridges fighting over it.
-        if (gesehen.contains(serial))
-            continue;
+        const qsizetype vorher = gesehen.size();
         gesehen.insert(serial);
+        if (gesehen.size() == vorher)
+            continue;
         const auto gefunden = vorhandene.constFind(serial);
         if (gefunden != vorhandene.constEnd()) {
             FUSBListe[size_t(*gefunden)]->SetzeDeviceAmUSBerkannt(true);
+            erkannt[size_t(*gefunden)] = true;
         } else {
             neueSerien.append(serial);
             neueBeschreibungen.append(beschreibung);
@@ -146,9 +156,11 @@ void TUSBDeviceVerwalter::DurchsucheUSB()
     }
     FNeuErkannteSeriennummern = neueSerien;
 
-    for (const auto &geraet : FUSBListe)
-        if (!gesehen.contains(geraet->SerienNummer()))
-            geraet->SetzeDeviceAmUSBerkannt(false);
+    // Records added above were seen; of the older ones, a second record with a
+    // serial that is on USB counts as seen too.
+    for (size_t i = 0; i < anzahlRecords; ++i)
+        if (!erkannt[i] && !gesehen.contains(recordSerien[qsizetype(i)]))
+            FUSBListe[i]->SetzeDeviceAmUSBerkannt(false);
 }
 
 void TUSBDeviceVerwalter::ZeitTakt()

@@ -8,7 +8,6 @@
 #include "discovery/usbverwalter.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/testbenachrichtigung.h"
-#include "util/einausgabethread.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -65,8 +64,7 @@ private slots:
         qputenv("CORVANE_SIMULATION", bus.toUtf8());
 
         TSystemUhr uhr;
-        TEinAusgabeThread io;
-        TTcpBrueckenFabrik fabrik(io, BinOrdner());
+        TTcpBrueckenFabrik fabrik(BinOrdner());
         TTestBenachrichtigung post;
         TLadegeraetKontext kontext(uhr, fabrik, &post);
         kontext.PortZaehler = FreierPort();

@@ -1,15 +1,10 @@
-#include "charger/kontext.h"
-#include "charger/tcpbruecke.h"
-#include "charger/uhr.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
 #include "discovery/simulationsquelle.h"
 #include "discovery/usbaufzaehlung.h"
 #include "discovery/usbverwalter.h"
-#include "fixtures/tempumgebung.h"
-#include "fixtures/testbenachrichtigung.h"
+#include "fixtures/testsimulation.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 using namespace corvane;
@@ -18,23 +13,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-quint16 FreierPort()
+QByteArray Eintrag(const char *serial, const char *beschreibung)
 {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
-void SchreibeBus(const QString &pfad, const QStringList &eintraege)
-{
-    QFile datei(pfad);
-    QVERIFY(datei.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    datei.write("{\"adapters\": [" + eintraege.join(u',').toUtf8() + "]}");
-}
-
-QString Eintrag(const char *serial, const char *beschreibung)
-{
-    return QStringLiteral("{\"serial\": \"%1\", \"description\": \"%2\"}").arg(QLatin1String(serial), QLatin1String(beschreibung));
+    return QByteArray("{\"serial\": \"") + serial + "\", \"description\": \"" + beschreibung + "\"}";
 }
 
 bool Gefuellt(TUSBDevice &g)
@@ -56,24 +37,13 @@ private slots:
         const QString linkagent = QDir(BinOrdner()).filePath(QStringLiteral("Linkagent"));
         QVERIFY2(QFileInfo(linkagent).isExecutable(), qPrintable(linkagent + " is not built"));
 
-        TempUmgebung umgebung;
-        const QString bus = umgebung.datei(QStringLiteral("bus.json"));
-        const QStringList alle{Eintrag("SIM0001", "Volmar Compact"), Eintrag("SIM0002", "Volmar HF"),
-                               Eintrag("SIM0003", "Power unit")};
-        SchreibeBus(bus, alle);
-        qputenv("CORVANE_SIMULATION", bus.toUtf8());
-
-        TSystemUhr uhr;
-        TTcpBrueckenFabrik fabrik(BinOrdner());
-        TTestBenachrichtigung post;
-        TLadegeraetKontext kontext(uhr, fabrik, &post);
-        kontext.PortZaehler = FreierPort();
-        kontext.PollIntervallMs = 200;
-        kontext.ReinitDatei = umgebung.datei(QStringLiteral("Reinit"));
+        const QList<QByteArray> alle{Eintrag("SIM0001", "Volmar Compact"), Eintrag("SIM0002", "Volmar HF"),
+                                     Eintrag("SIM0003", "Power unit")};
+        LinkagentAufbau a(alle.join(','));
         std::vector<std::unique_ptr<TAdapterQuelle>> quellen;
-        quellen.push_back(std::make_unique<TSimulationsQuelle>(bus));
+        quellen.push_back(std::make_unique<TSimulationsQuelle>(a.Bus));
         TUSBAufzaehlung aufzaehlung(std::move(quellen), nullptr);
-        TUSBDeviceVerwalter verwalter(kontext, aufzaehlung, {}, nullptr, {1h, false});
+        TUSBDeviceVerwalter verwalter(a.Kontext, aufzaehlung, {}, nullptr, {1h, false});
         verwalter.SetzeDataLoaded(true);
 
         verwalter.ZeitTakt();
@@ -104,7 +74,7 @@ private slots:
 
         // Unplugged: not seen at the next scan, but still there and still
         // present until its own poll cycle says otherwise.
-        SchreibeBus(bus, {alle[0], alle[2]});
+        QVERIFY(a.SchreibeBus(alle[0] + ',' + alle[2]));
         verwalter.ZeitTakt();
         QCOMPARE(verwalter.GetAnzahlDevices(), 3);
         QVERIFY(!sim("SIM0002")->DeviceAmUSBerkannt());

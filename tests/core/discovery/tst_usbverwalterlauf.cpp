@@ -81,14 +81,6 @@ private slots:
         QVERIFY(sim("SIM0002")->DevicePresent());
         QVERIFY(sim("SIM0001")->DeviceAmUSBerkannt());
         QVERIFY(sim("SIM0003")->DeviceAmUSBerkannt());
-
-        // Shut down as the program does: the application ends before the
-        // manager is released. The record nulls its worker pointer before the
-        // worker has joined its poll thread, so a cycle still running at that
-        // moment would reach a null worker; letting the cycles see the end
-        // first keeps this test about discovery.
-        a.Kontext.Beendet = true;
-        QTest::qWait(200);
     }
 };
 

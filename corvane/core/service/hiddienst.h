@@ -18,7 +18,7 @@ class THidDienst : public THidBestand {
 public:
     struct TOptionen {
         std::chrono::milliseconds Pruefintervall{2000};
-        THidTerminal::TUhr Uhr;
+        THidTerminal::TMillisekunden Uhr;
         THidTerminal::TZufall Zufall;
         // Called on the service thread after every rebuild of the lists.
         std::function<void()> OnGeaendert;

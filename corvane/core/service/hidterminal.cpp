@@ -64,9 +64,9 @@ QList<QByteArray> HidAusgabeReports(const QString &text)
     return reports;
 }
 
-THidTerminal::THidTerminal(THidTransport &transport, TUhr uhr, TZufall zufall, const std::atomic<bool> *abbruch)
+THidTerminal::THidTerminal(THidTransport &transport, TMillisekunden uhr, TZufall zufall, const std::atomic<bool> *abbruch)
     : FTransport(transport)
-    , FUhr(uhr ? std::move(uhr) : TUhr(SteadyMillisekunden))
+    , FUhr(uhr ? std::move(uhr) : TMillisekunden(SteadyMillisekunden))
     , FZufall(zufall ? std::move(zufall) : TZufall(ZwoelfZufallsziffern))
     , FAbbruch(abbruch)
 {
@@ -79,13 +79,13 @@ void THidTerminal::HidCtlDeviceChange(const QList<THidGeraeteInfo> &geraete)
     CurrentDevice = nullptr;
     FDevListBox.clear();
     FPseudoseriennummern.clear();
-    FStatus = KeinGeraet;
     FAnzahlDevices = 0;
     for (const THidGeraeteInfo &info : geraete) {
         if (Abgebrochen())
             break;
         HidCtlEnumerate(info);
     }
+    FStatus = Aufgezaehlt;
     Seriennummer2Hid();
 }
 
@@ -94,7 +94,6 @@ void THidTerminal::HidCtlEnumerate(const THidGeraeteInfo &info)
     if (!IstAkzeptiertesHidProdukt(info.Produkt))
         return;
     ++FAnzahlDevices;
-    FStatus = GeraetGefunden;
     FDevListBox.push_back({info.Produkt, FTransport.Oeffnen(info)});
     if (HatHidSeriennummer(info.Produkt)) {
         const QString seriennummer = HoleHidSeriennummer();

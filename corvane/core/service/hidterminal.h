@@ -26,12 +26,13 @@ QList<QByteArray> HidAusgabeReports(const QString &text);
 // Exchanges block that thread for up to their time-out, never anyone else.
 class THidTerminal {
 public:
-    using TUhr = std::function<qint64()>;      // monotonic milliseconds
+    using TMillisekunden = std::function<qint64()>; // monotonic clock
     using TZufall = std::function<QString()>;  // twelve decimal digits
 
-    // Texts of the status line.
+    // Texts of the status line: before the first enumeration, and after each.
+    // (The texts in between are never seen: the lists are published whole.)
     static inline const QString KeinGeraet = QStringLiteral("Kein Gerät gefunden");
-    static inline const QString GeraetGefunden = QStringLiteral("Gerät gefunden");
+    static inline const QString Aufgezaehlt = QStringLiteral("Enumerated");
 
     // Attempts of HoleHidSeriennummer, sends per exchange, ms per send.
     static constexpr int SeriennummerVersuche = 6;
@@ -42,7 +43,7 @@ public:
     // `transport` must outlive the terminal. Empty `uhr`/`zufall` take the
     // steady clock and the global random generator. `abbruch`, when given, ends
     // a running exchange early (program shutdown).
-    explicit THidTerminal(THidTransport &transport, TUhr uhr = {}, TZufall zufall = {},
+    explicit THidTerminal(THidTransport &transport, TMillisekunden uhr = {}, TZufall zufall = {},
                           const std::atomic<bool> *abbruch = nullptr);
     ~THidTerminal();
 
@@ -81,7 +82,7 @@ private:
     bool Abgebrochen() const { return FAbbruch && FAbbruch->load(); }
 
     THidTransport &FTransport;
-    TUhr FUhr;
+    TMillisekunden FUhr;
     TZufall FZufall;
     const std::atomic<bool> *FAbbruch;
     std::vector<TGeraetezeile> FDevListBox;

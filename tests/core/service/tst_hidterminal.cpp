@@ -74,7 +74,7 @@ private slots:
         const THidStand stand = a.Aufzaehlen();
         QCOMPARE(stand.AnzahlDevices, anzahl);
         QCOMPARE(stand.Seriennummern, seriennummern);
-        QCOMPARE(stand.Status, anzahl ? THidTerminal::GeraetGefunden : THidTerminal::KeinGeraet);
+        QCOMPARE(stand.Status, THidTerminal::Aufgezaehlt);
         if (anzahl)
             QCOMPARE(stand.getDeviceDescription(0), produkt);
         QCOMPARE(ladegeraet->GesendeteZeilen().size(), zeilenAn094);

@@ -1,0 +1,233 @@
+#include "laderaum.h"
+
+#include "charger/usbdevice.h"
+#include "discovery/startnerim.h"
+#include "discovery/usbaufzaehlung.h"
+#include "discovery/usbverwalter.h"
+#include "ereignisse.h"
+#include "live/liveserver.h"
+#include "service/hiddienst.h"
+#include "settings/ladegeraetabbild.h"
+#include "util/utils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+namespace corvane {
+
+Q_LOGGING_CATEGORY(lcLaderaum, "corvane.laderaum")
+
+namespace {
+QString OrdnerOderProgramm(const QString &ordner)
+{
+    return ordner.isEmpty() ? QCoreApplication::applicationDirPath() : ordner;
+}
+} // namespace
+
+TLaderaum::TLaderaum(QObject *frontend)
+    : TLaderaum(frontend, TEinrichtung())
+{
+}
+
+TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
+    : FFrontend(frontend)
+    , FProgrammOrdner(OrdnerOderProgramm(einrichtung.ProgrammOrdner))
+    , FBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
+    , FKontext(FUhr, FBruecken, this)
+    , FEinstellungen(einrichtung.Settingsdatei.isEmpty() ? TEinstellungsdatei::StandardSettingsdatei()
+                                                         : einrichtung.Settingsdatei,
+                     Anwendungsoptionen, &FKontext.PollIntervallMs)
+    , FNerim(std::make_unique<TNerimSteuerung>(FProgrammOrdner,
+                                               einrichtung.Starter ? einrichtung.Starter
+                                                                   : TProgrammStarter(StarteLosgeloest)))
+    , FScanThreadStarten(einrichtung.ScanThreadStarten)
+{
+    auto quellen = std::move(einrichtung.Quellen);
+    if (quellen.empty() && einrichtung.StandardQuellen) {
+        quellen = TUSBAufzaehlung::StandardQuellen();
+        FHid = std::make_unique<THidDienst>(ErzeugeHidapiTransport(), THidDienst::TOptionen{});
+    }
+    FAufzaehlung = std::make_unique<TUSBAufzaehlung>(std::move(quellen), FHid.get());
+
+    // No marker while an instance runs: its absence after an end tells of a crash.
+    ShutdownMarkerSetzen(false);
+    QDir().mkpath(QFileInfo(FEinstellungen.Settingsdatei()).absolutePath());
+    FEinstellungen.SetzeBestand(this);
+}
+
+TLaderaum::~TLaderaum()
+{
+    if (FUSBDeviceVerwalter) {
+        if (!SpeichereEinstellungen())
+            qCWarning(lcLaderaum) << "the settings could not be saved to" << FEinstellungen.Settingsdatei();
+    }
+    ShutdownMarkerSetzen(true);
+    FKontext.Beendet = true;
+    FLiveserver.reset(); // uses the records: goes first
+    FUSBDeviceVerwalter.reset();
+}
+
+void TLaderaum::ErzeugeVariablen()
+{
+    Anwendungsoptionen.USBDeviceListe.clear();
+    TUSBDeviceVerwalter::TOptionen optionen;
+    optionen.ScanThreadStarten = FScanThreadStarten;
+    FUSBDeviceVerwalter = std::make_unique<TUSBDeviceVerwalter>(
+        FKontext, *FAufzaehlung, [this](TUSBDevice *geraet) { DevicePresentChange(geraet); }, FFrontend.data(),
+        optionen);
+    // The live server looks records up from its own thread: under the list lock.
+    FLiveserver = std::make_unique<TLiveserver>(FKontext, [this](const QString &serial) {
+        TUSBDevice *gefunden = nullptr;
+        FUSBDeviceVerwalter->MitListe([&](const auto &liste) {
+            for (const auto &g : liste)
+                if (g->SerienNummer() == serial) {
+                    gefunden = g.get();
+                    return;
+                }
+        });
+        return gefunden;
+    });
+    FEinstellungen.LadeLadegeraeteEinstellungen();
+    FUSBDeviceVerwalter->SetzeDataLoaded(true);
+    OptionenUebernehmen();
+    FNerim->ConnectNerim();
+    FNerim->nerimtimer().start();
+}
+
+void TLaderaum::Schliessen()
+{
+    FNerim->nerimtimer().stop();
+    FNerim->DisconnectNerim();
+}
+
+void TLaderaum::OptionenUebernehmen()
+{
+    if (Anwendungsoptionen.Timeout > 0)
+        FKontext.PollIntervallMs = Anwendungsoptionen.Timeout;
+    FNerim->SetzeUSBDurchNerim(Anwendungsoptionen.USBDurchNerim);
+    FNerim->SetzeAdressen(Anwendungsoptionen.USBDeviceListe);
+}
+
+bool TLaderaum::SpeichereEinstellungen()
+{
+    return FEinstellungen.SpeicherLadegeraeteeinstellungen();
+}
+
+void TLaderaum::DevicePresentChange(TUSBDevice *Sender)
+{
+    if (!Sender)
+        return;
+    {
+        std::lock_guard lock(FWarteschlangenLock);
+        USBCallbackListeListe.append(Sender);
+    }
+    PosteEreignis(FFrontend.data(), DATA_UPDATE);
+}
+
+QList<TUSBDevice *> TLaderaum::HoleAenderungen()
+{
+    QList<TUSBDevice *> aenderungen;
+    {
+        std::lock_guard lock(FWarteschlangenLock);
+        aenderungen.swap(USBCallbackListeListe);
+    }
+    if (!FUSBDeviceVerwalter)
+        return {};
+    // Only records still owned by the list: a deleted one may have queued
+    // itself from its worker before it went.
+    QList<TUSBDevice *> lebende;
+    const auto &liste = FUSBDeviceVerwalter->USBListe();
+    for (TUSBDevice *geraet : std::as_const(aenderungen))
+        if (std::any_of(liste.begin(), liste.end(), [geraet](const auto &g) { return g.get() == geraet; }))
+            lebende.append(geraet);
+    return lebende;
+}
+
+void TLaderaum::LoescheLadegeraet(TUSBDevice *geraet)
+{
+    if (!FUSBDeviceVerwalter || !geraet)
+        return;
+    const auto &liste = FUSBDeviceVerwalter->USBListe();
+    for (int i = 0; i < int(liste.size()); ++i) {
+        if (liste[size_t(i)].get() != geraet)
+            continue;
+        FRanqueue.RemoveChargerFromRanqueueList(*geraet);
+        std::unique_ptr<TUSBDevice> weg = FUSBDeviceVerwalter->Entnimm(i);
+        FLiveserver->GeraetWirdEntfernt(geraet);
+        weg.reset(); // stops the worker: it queues nothing after this
+        std::lock_guard lock(FWarteschlangenLock);
+        USBCallbackListeListe.removeAll(geraet);
+        return;
+    }
+}
+
+TUSBDevice *TLaderaum::FindeLadegeraet(const QString &serial) const
+{
+    if (!FUSBDeviceVerwalter)
+        return nullptr;
+    const int index = FUSBDeviceVerwalter->FindeSeriennummerInListe(serial);
+    return index < 0 ? nullptr : FUSBDeviceVerwalter->Device(index);
+}
+
+void TLaderaum::SendeVerbindungsEmail(TUSBDevice &geraet)
+{
+    if (auto *post = FPost.load())
+        post->SendeVerbindungsEmail(geraet);
+}
+
+void TLaderaum::SendeZustandsEmail(TUSBDevice &geraet)
+{
+    if (auto *post = FPost.load())
+        post->SendeZustandsEmail(geraet);
+}
+
+void TLaderaum::SendeElektrolytEmail(TUSBDevice &geraet)
+{
+    if (auto *post = FPost.load())
+        post->SendeElektrolytEmail(geraet);
+}
+
+void TLaderaum::SendAmpelzustandsEmail(TUSBDevice &geraet)
+{
+    if (auto *post = FPost.load())
+        post->SendAmpelzustandsEmail(geraet);
+}
+
+void TLaderaum::AddCharger2RanqueueList(TUSBDevice &geraet)
+{
+    FRanqueue.AddCharger2RanqueueList(geraet);
+}
+
+void TLaderaum::RemoveChargerFromRanqueueList(TUSBDevice &geraet)
+{
+    FRanqueue.RemoveChargerFromRanqueueList(geraet);
+}
+
+QList<TLadegeraetDaten> TLaderaum::Ladegeraete() const
+{
+    QList<TLadegeraetDaten> liste;
+    if (FUSBDeviceVerwalter)
+        for (const auto &g : FUSBDeviceVerwalter->USBListe())
+            liste.append(DatenVon(*g));
+    return liste;
+}
+
+void TLaderaum::GespeichertesLadegeraetAnlegen(const TLadegeraetDaten &d)
+{
+    auto geraet = std::make_unique<TUSBDevice>(d.Bezeichnung, FKontext);
+    UebertrageAuf(d, *geraet);
+    const auto melden = [this](TUSBDevice *g) { DevicePresentChange(g); };
+    geraet->OnDevicePresentChange = melden;
+    geraet->OnStaticDataChanged = melden;
+    geraet->OnStateChanged = melden;
+    // The serial last: it starts the worker, which then finds everything in place.
+    geraet->SetzeSerienNummer(d.SerienNummer);
+    // Present, so that its frontend shows it; no mail until it has answered itself.
+    geraet->SetzeDevicePresent(true);
+    geraet->SetzeZeitpunktLetzteAktiveVerbindung(0);
+    FUSBDeviceVerwalter->Uebernimm(std::move(geraet));
+}
+
+} // namespace corvane

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "charger/benachrichtigung.h"
+#include "charger/kontext.h"
+#include "charger/tcpbruecke.h"
+#include "charger/uhr.h"
+#include "discovery/adapterquelle.h"
+#include "ranqueue/ranqueue.h"
+#include "settings/anwendungsoptionen.h"
+#include "settings/einstellungsdatei.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace corvane {
+
+class THidDienst;
+class TLiveserver;
+class TNerimSteuerung;
+class TUSBAufzaehlung;
+class TUSBDevice;
+class TUSBDeviceVerwalter;
+
+// The non-visual application: options, settings file, device manager with all
+// charger records, the change queue, the battery-group queues, the device-server
+// passes, and the staged start and ordered shutdown around them. The window and
+// the headless runner are frontends over it: they receive DATA_UPDATE,
+// USBANZAHL_CHANGED and USBANZAHL_UPDATE as queued events and drain the change
+// queue with HoleAenderungen().
+//
+// Threads: created, used and destroyed on the main thread, which must run an
+// event loop. DevicePresentChange and the mail calls come from any thread.
+class TLaderaum final : public QObject, public TLadegeraetBenachrichtigung, public TLadegeraeteBestand {
+public:
+    // The collaborators of a run; tests replace them.
+    struct TEinrichtung {
+        QString ProgrammOrdner;     // empty: the folder of the running program
+        QString Settingsdatei;      // empty: the user's settings file
+        TProgrammStarter Starter;   // empty: detached start with an argument list
+        // Empty: the real bus through udev, and the simulated bus when set,
+        // plus the HID chargers.
+        std::vector<std::unique_ptr<TAdapterQuelle>> Quellen;
+        bool StandardQuellen = true;
+        bool ScanThreadStarten = true;
+    };
+
+    explicit TLaderaum(QObject *frontend);
+    TLaderaum(QObject *frontend, TEinrichtung einrichtung);
+    // Saves the settings, writes the shutdown marker, releases the device
+    // manager with every record (each stops its worker and ends its bridge).
+    ~TLaderaum() override;
+
+    // The staged start: device manager, stored chargers, adoption of new ones,
+    // device-server pass and its timer, then the start mail.
+    void ErzeugeVariablen();
+    // The close steps: stop the device-server timer, disconnect pass, end mail.
+    void Schliessen();
+    // The settings were changed (options dialog): poll interval, passes, mail.
+    void OptionenUebernehmen();
+    bool SpeichereEinstellungen();
+
+    // Any thread: queue `Sender` for its frontend update and post DATA_UPDATE.
+    void DevicePresentChange(TUSBDevice *Sender);
+    // Main thread: empties the change queue in one go, oldest first, leaving
+    // out records that have been deleted meanwhile.
+    QList<TUSBDevice *> HoleAenderungen();
+
+    // Deletes a charger the user chose: out of the list, out of its battery
+    // group, out of the change queue; its worker and bridge end.
+    void LoescheLadegeraet(TUSBDevice *geraet);
+
+    TAnwendungsOptionen Anwendungsoptionen;
+    TUSBDeviceVerwalter &USBDeviceVerwalter() { return *FUSBDeviceVerwalter; }
+    bool HatVerwalter() const { return FUSBDeviceVerwalter != nullptr; }
+    TRanqueue &Ranqueue() { return FRanqueue; }
+    TEinstellungsdatei &Einstellungen() { return FEinstellungen; }
+    TLadegeraetKontext &Kontext() { return FKontext; }
+    TNerimSteuerung &Nerim() { return *FNerim; }
+    // The server of the analysis software; exists from ErzeugeVariablen on.
+    TLiveserver &Liveserver() { return *FLiveserver; }
+    bool ErsterStart() const { return FEinstellungen.ErsterStart(); }
+    QString ProgrammOrdner() const { return FProgrammOrdner; }
+
+    // The record with this serial, or null. Main thread.
+    TUSBDevice *FindeLadegeraet(const QString &serial) const;
+
+    // Mails of the records, forwarded to the mail composer when one is set.
+    void SendeVerbindungsEmail(TUSBDevice &geraet) override;
+    void SendeZustandsEmail(TUSBDevice &geraet) override;
+    void SendeElektrolytEmail(TUSBDevice &geraet) override;
+    void SendAmpelzustandsEmail(TUSBDevice &geraet) override;
+    // Battery-group readiness, from the traffic light shown on the main thread.
+    void AddCharger2RanqueueList(TUSBDevice &geraet) override;
+    void RemoveChargerFromRanqueueList(TUSBDevice &geraet) override;
+
+    // The settings file's view of the charger list.
+    QList<TLadegeraetDaten> Ladegeraete() const override;
+    void GespeichertesLadegeraetAnlegen(const TLadegeraetDaten &daten) override;
+
+    // Where record mails go (the mail composer); may stay null.
+    void SetzeEmailEmpfaenger(TLadegeraetBenachrichtigung *post) { FPost = post; }
+
+private:
+    QPointer<QObject> FFrontend;
+    QString FProgrammOrdner;
+    TSystemUhr FUhr;
+    TTcpBrueckenFabrik FBruecken;
+    TLadegeraetKontext FKontext;
+    TRanqueue FRanqueue;
+    TEinstellungsdatei FEinstellungen;
+    std::unique_ptr<TNerimSteuerung> FNerim;
+    std::unique_ptr<THidDienst> FHid; // the HID chargers; null in tests
+    std::unique_ptr<TUSBAufzaehlung> FAufzaehlung;
+    std::unique_ptr<TUSBDeviceVerwalter> FUSBDeviceVerwalter;
+    std::unique_ptr<TLiveserver> FLiveserver; // after the manager: released before it
+    bool FScanThreadStarten;
+    std::atomic<TLadegeraetBenachrichtigung *> FPost{nullptr};
+
+    std::mutex FWarteschlangenLock; // guards USBCallbackListeListe
+    QList<TUSBDevice *> USBCallbackListeListe;
+};
+
+} // namespace corvane

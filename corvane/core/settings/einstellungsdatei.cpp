@@ -282,7 +282,9 @@ TLadegeraetDaten TEinstellungsdatei::LeseLadegeraet(const TEinstellungsDokument 
     d.UserGruppe = text(QStringLiteral("UserGruppe"));
     d.UserKommentar = text(QStringLiteral("UserKommentar"));
     d.UserBild = MitProgrammordner(text(QStringLiteral("UserBild")), programmordner);
-    d.UserbildGruppe = text(QStringLiteral("UserBildGruppe"));
+    // Stored relative to the program like "UserBild", so completed the same way:
+    // left relative it would depend on the working folder.
+    d.UserbildGruppe = MitProgrammordner(text(QStringLiteral("UserBildGruppe")), programmordner);
     if (d.UserbildGruppe.isEmpty())
         d.UserbildGruppe = d.UserBild;
     LadeAngezeigteWerte(d.AngezeigteWerte, xml, abschnitt);

@@ -88,9 +88,9 @@ public:
     // a missing file is a first start, an unreadable one gives defaults for
     // what could not be read (and is kept beside as "<name>.unlesbar").
     void LadeLadegeraeteEinstellungen();
-    // Writes everything from memory, atomically. False when the file could not
-    // be written (the old one is then untouched); true without writing while
-    // RebootCorvane is set.
+    // Writes everything from memory, atomically (without a Bestand the file
+    // lists no chargers). False when the file could not be written (the old
+    // one is then untouched); true without writing while RebootCorvane is set.
     bool SpeicherLadegeraeteeinstellungen();
     // The reading and the writing without the file, for tools and tests.
     void LadeAusDokument(TEinstellungsDokument dokument);

@@ -53,7 +53,7 @@ TLadegeraetDaten Ladegeraet(const QString &serie, const QString &bezeichnung)
     d.UserGruppe = "Halle 2";
     d.UserKommentar = "Zeile 1\nZeile 2";
     d.UserBild = ProgrammOrdner() + "Bilder/a.gif";
-    d.UserbildGruppe = "/anderswo/b.gif";
+    d.UserbildGruppe = "/anderswo/b.gif"; // elsewhere: stays absolute
     d.Batteriegruppe = 4;
     d.AngezeigteWerte = InitialeAnzeigewerte(TVolmarCompact);
     d.AngezeigteWerte.Fensterposition.Left = -20;
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(s0.Compactart, CA_BC_US);
         QCOMPARE(s0.Batteriegruppe, 0);
         QCOMPARE(s0.UserBild, QString());
-        QCOMPARE(s0.UserbildGruppe, QStringLiteral("g.gif"));
+        QCOMPARE(s0.UserbildGruppe, ProgrammOrdner() + "g.gif");
         QVERIFY(s0.InUserListe);
         QVERIFY(s0.DevicePresent);
         // A charger without its section: type from an empty description, key defaults.

@@ -7,7 +7,7 @@
 #include "ereignisse.h"
 #include "live/liveserver.h"
 #include "service/hiddienst.h"
-#include "settings/ladegeraetabbild.h"
+#include "settings/verwalterbestand.h"
 #include "util/utils.h"
 
 #include <QCoreApplication>
@@ -54,7 +54,6 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     // No marker while an instance runs: its absence after an end tells of a crash.
     ShutdownMarkerSetzen(false);
     QDir().mkpath(QFileInfo(FEinstellungen.Settingsdatei()).absolutePath());
-    FEinstellungen.SetzeBestand(this);
 }
 
 TLaderaum::~TLaderaum()
@@ -89,6 +88,9 @@ void TLaderaum::ErzeugeVariablen()
         });
         return gefunden;
     });
+    FBestand = std::make_unique<TVerwalterBestand>(*FUSBDeviceVerwalter, FKontext,
+                                                   [this](TUSBDevice *geraet) { DevicePresentChange(geraet); });
+    FEinstellungen.SetzeBestand(FBestand.get());
     FEinstellungen.LadeLadegeraeteEinstellungen();
     FUSBDeviceVerwalter->SetzeDataLoaded(true);
     OptionenUebernehmen();
@@ -203,31 +205,6 @@ void TLaderaum::AddCharger2RanqueueList(TUSBDevice &geraet)
 void TLaderaum::RemoveChargerFromRanqueueList(TUSBDevice &geraet)
 {
     FRanqueue.RemoveChargerFromRanqueueList(geraet);
-}
-
-QList<TLadegeraetDaten> TLaderaum::Ladegeraete() const
-{
-    QList<TLadegeraetDaten> liste;
-    if (FUSBDeviceVerwalter)
-        for (const auto &g : FUSBDeviceVerwalter->USBListe())
-            liste.append(DatenVon(*g));
-    return liste;
-}
-
-void TLaderaum::GespeichertesLadegeraetAnlegen(const TLadegeraetDaten &d)
-{
-    auto geraet = std::make_unique<TUSBDevice>(d.Bezeichnung, FKontext);
-    UebertrageAuf(d, *geraet);
-    const auto melden = [this](TUSBDevice *g) { DevicePresentChange(g); };
-    geraet->OnDevicePresentChange = melden;
-    geraet->OnStaticDataChanged = melden;
-    geraet->OnStateChanged = melden;
-    // The serial last: it starts the worker, which then finds everything in place.
-    geraet->SetzeSerienNummer(d.SerienNummer);
-    // Present, so that its frontend shows it; no mail until it has answered itself.
-    geraet->SetzeDevicePresent(true);
-    geraet->SetzeZeitpunktLetzteAktiveVerbindung(0);
-    FUSBDeviceVerwalter->Uebernimm(std::move(geraet));
 }
 
 } // namespace corvane

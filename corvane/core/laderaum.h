@@ -26,6 +26,7 @@ class TNerimSteuerung;
 class TUSBAufzaehlung;
 class TUSBDevice;
 class TUSBDeviceVerwalter;
+class TVerwalterBestand;
 
 // The non-visual application: options, settings file, device manager with all
 // charger records, the change queue, the battery-group queues, the device-server
@@ -36,7 +37,7 @@ class TUSBDeviceVerwalter;
 //
 // Threads: created, used and destroyed on the main thread, which must run an
 // event loop. DevicePresentChange and the mail calls come from any thread.
-class TLaderaum final : public QObject, public TLadegeraetBenachrichtigung, public TLadegeraeteBestand {
+class TLaderaum final : public QObject, public TLadegeraetBenachrichtigung {
 public:
     // The collaborators of a run; tests replace them.
     struct TEinrichtung {
@@ -99,10 +100,6 @@ public:
     void AddCharger2RanqueueList(TUSBDevice &geraet) override;
     void RemoveChargerFromRanqueueList(TUSBDevice &geraet) override;
 
-    // The settings file's view of the charger list.
-    QList<TLadegeraetDaten> Ladegeraete() const override;
-    void GespeichertesLadegeraetAnlegen(const TLadegeraetDaten &daten) override;
-
     // Where record mails go (the mail composer); may stay null.
     void SetzeEmailEmpfaenger(TLadegeraetBenachrichtigung *post) { FPost = post; }
 
@@ -118,6 +115,7 @@ private:
     std::unique_ptr<THidDienst> FHid; // the HID chargers; null in tests
     std::unique_ptr<TUSBAufzaehlung> FAufzaehlung;
     std::unique_ptr<TUSBDeviceVerwalter> FUSBDeviceVerwalter;
+    std::unique_ptr<TVerwalterBestand> FBestand; // the settings file's view of the list
     std::unique_ptr<TLiveserver> FLiveserver; // after the manager: released before it
     bool FScanThreadStarten;
     std::atomic<TLadegeraetBenachrichtigung *> FPost{nullptr};

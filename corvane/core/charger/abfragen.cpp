@@ -15,7 +15,6 @@ namespace corvane {
 Q_LOGGING_CATEGORY(lcAbfrage, "corvane.charger.poll")
 
 namespace {
-constexpr int Befehlszeitlimit = 1000;
 constexpr int Anwesenheitszeitlimit = 100;
 constexpr int Anwesenheitsversuche = 5;
 constexpr int Portpause = 20;

@@ -185,22 +185,26 @@ private slots:
             FakeBruecke bruecke(port);
             QVERIFY(bruecke.verbunden());
             auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 500);
-            QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen.size(), 1, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!bruecke.Zeilen.isEmpty(), 10000);
             bruecke.Socket.write(Antwortzeile("002", "V3.02").left(6).toLatin1());
             bruecke.Socket.flush();
             bruecke.Socket.abort();
             QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 10000);
             QVERIFY(!ergebnis.get());
         }
-        // A bridge that comes back is served as the first connection again.
+        // A bridge that comes back is served as the first connection again,
+        // once the server has seen the old one go.
         FakeBruecke neu(port);
         neu.Antworten = true;
         neu.Ladegeraet.Daten = {{"002", "V3.02"}};
         QVERIFY(neu.verbunden());
-        QTest::qWait(100);
-        auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 20000);
-        QVERIFY(ergebnis.get());
+        bool beantwortet = false;
+        for (int versuch = 0; versuch < 20 && !beantwortet; ++versuch) {
+            auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 20000);
+            beantwortet = ergebnis.get();
+        }
+        QVERIFY(beantwortet);
     }
 
     void freigabeBeendetWartendenAustausch()

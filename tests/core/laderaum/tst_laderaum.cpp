@@ -56,16 +56,15 @@ struct Aufbau {
     }
 };
 
-TLadegeraetDaten Gespeichert(const QString &serial, int gruppe)
+// A charger as the USB scan adopts it, with the user's data filled in.
+TUSBDevice *Neu(TLaderaum &laderaum, const QString &serial, int gruppe)
 {
-    TLadegeraetDaten d;
-    d.Bezeichnung = QStringLiteral("Volmar Compact");
-    d.SerienNummer = serial;
-    d.UserBezeichnung = QStringLiteral("Stapler ") + serial;
-    d.Batteriegruppe = gruppe;
-    d.AngezeigteWerte = InitialeAnzeigewerte(TVolmarCompact);
-    d.AngezeigteWerteInGruppe = d.AngezeigteWerte;
-    return d;
+    laderaum.USBDeviceVerwalter().NeuesDeviceHinzufuegen(serial, QStringLiteral("Volmar Compact"));
+    TUSBDevice *geraet = laderaum.FindeLadegeraet(serial);
+    geraet->SetzeUserBezeichnung(QStringLiteral("Stapler ") + serial);
+    geraet->SetzeBatteriegruppe(gruppe);
+    geraet->SetzeInUserListe(true);
+    return geraet;
 }
 
 } // namespace
@@ -99,8 +98,8 @@ private slots:
         {
             TLaderaum laderaum(&a.Oberflaeche, a.Einrichtung());
             laderaum.ErzeugeVariablen();
-            laderaum.GespeichertesLadegeraetAnlegen(Gespeichert(QStringLiteral("S1"), 2));
-            laderaum.GespeichertesLadegeraetAnlegen(Gespeichert(QStringLiteral("S 2"), 0));
+            Neu(laderaum, QStringLiteral("S1"), 2);
+            Neu(laderaum, QStringLiteral("S 2"), 0);
             laderaum.Anwendungsoptionen.Timeout = 750;
             laderaum.Anwendungsoptionen.USBDeviceListe = {QStringLiteral("127.0.0.1")};
             laderaum.Schliessen();
@@ -113,6 +112,7 @@ private slots:
         TUSBDevice *s2 = laderaum.FindeLadegeraet(QStringLiteral("S 2"));
         QVERIFY(s2);
         QCOMPARE(s2->UserBezeichnung(), QStringLiteral("Stapler S 2"));
+        QVERIFY(s2->InUserListe());
         QVERIFY(s2->DevicePresent());
         QCOMPARE(s2->ZeitpunktLetzteAktiveVerbindung(), 0.0); // no mail until it answers itself
         QCOMPARE(laderaum.Kontext().PollIntervallMs.load(), 750);
@@ -129,10 +129,8 @@ private slots:
         Aufbau a;
         TLaderaum laderaum(&a.Oberflaeche, a.Einrichtung());
         laderaum.ErzeugeVariablen();
-        laderaum.GespeichertesLadegeraetAnlegen(Gespeichert(QStringLiteral("S1"), 1));
-        laderaum.GespeichertesLadegeraetAnlegen(Gespeichert(QStringLiteral("S2"), 1));
-        TUSBDevice *s1 = laderaum.FindeLadegeraet(QStringLiteral("S1"));
-        TUSBDevice *s2 = laderaum.FindeLadegeraet(QStringLiteral("S2"));
+        TUSBDevice *s1 = Neu(laderaum, QStringLiteral("S1"), 1);
+        TUSBDevice *s2 = Neu(laderaum, QStringLiteral("S2"), 1);
         laderaum.HoleAenderungen();
         QCoreApplication::processEvents();
         a.Oberflaeche.DataUpdates = 0;

@@ -191,10 +191,10 @@ void TLaderaum::SendeElektrolytEmail(TUSBDevice &geraet)
         post->SendeElektrolytEmail(geraet);
 }
 
-void TLaderaum::SendAmpelzustandsEmail(TUSBDevice &geraet)
+void TLaderaum::SendAmpelzustandsEmail(TUSBDevice &geraet, int Ampelzustand)
 {
     if (auto *post = FPost.load())
-        post->SendAmpelzustandsEmail(geraet);
+        post->SendAmpelzustandsEmail(geraet, Ampelzustand);
 }
 
 void TLaderaum::AddCharger2RanqueueList(TUSBDevice &geraet)

@@ -95,7 +95,7 @@ public:
     void SendeVerbindungsEmail(TUSBDevice &geraet) override;
     void SendeZustandsEmail(TUSBDevice &geraet) override;
     void SendeElektrolytEmail(TUSBDevice &geraet) override;
-    void SendAmpelzustandsEmail(TUSBDevice &geraet) override;
+    void SendAmpelzustandsEmail(TUSBDevice &geraet, int Ampelzustand) override;
     // Battery-group readiness, from the traffic light shown on the main thread.
     void AddCharger2RanqueueList(TUSBDevice &geraet) override;
     void RemoveChargerFromRanqueueList(TUSBDevice &geraet) override;

@@ -13,7 +13,7 @@ std::optional<TAmpelfarbe> TAmpelanzeige::SetzeAmpelzustand(int Value, TUSBDevic
     if (!geraet)
         return AmpelFarbe(TUnknown, 0, Value);
     if (FUebersicht && AmpelimaktivenZustandgesetzt && Value != vorher && post)
-        post->SendAmpelzustandsEmail(*geraet);
+        post->SendAmpelzustandsEmail(*geraet, Value);
     if (geraet->DatenEinmalEmpfangen())
         AmpelimaktivenZustandgesetzt = true;
     if (Value == -1)

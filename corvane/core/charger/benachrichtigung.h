@@ -15,8 +15,8 @@ public:
     virtual void SendeVerbindungsEmail(TUSBDevice &geraet) = 0;
     virtual void SendeZustandsEmail(TUSBDevice &geraet) = 0;
     virtual void SendeElektrolytEmail(TUSBDevice &geraet) = 0;
-    // The tile (or the headless runner) shows a new traffic-light value.
-    virtual void SendAmpelzustandsEmail(TUSBDevice &geraet) = 0;
+    // The tile (or the headless runner) shows the new traffic-light value `Ampelzustand`.
+    virtual void SendAmpelzustandsEmail(TUSBDevice &geraet, int Ampelzustand) = 0;
 
     virtual void AddCharger2RanqueueList(TUSBDevice &geraet) = 0;
     virtual void RemoveChargerFromRanqueueList(TUSBDevice &geraet) = 0;

@@ -1,0 +1,165 @@
+#include "notify/emailnachricht.h"
+
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace corvane {
+
+namespace {
+
+// RFC 2047: an encoded word is at most 75 characters; "=?UTF-8?B?" and "?="
+// leave 63, so 45 bytes of text (60 base64 characters) per word.
+constexpr qsizetype BytesProWort = 45;
+// RFC 5322 recommends body lines of at most 78 characters; base64 uses 76.
+constexpr qsizetype Base64Zeile = 76;
+constexpr qsizetype MaxZeile = 998;
+
+bool IstDruckbaresAscii(QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; }
+
+QString OhneSteuerzeichen(const QString &text)
+{
+    QString ergebnis = text;
+    for (QChar &c : ergebnis)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return ergebnis;
+}
+
+bool BrauchtKodierung(const QString &text)
+{
+    for (QChar c : text)
+        if (!IstDruckbaresAscii(c))
+            return true;
+    return text.contains(QLatin1String("=?"));
+}
+
+// Encoded words of at most BytesProWort bytes each, never splitting a UTF-8
+// sequence, joined by a folding line break.
+QByteArray KodierteWoerter(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray ergebnis;
+    qsizetype pos = 0;
+    while (pos < utf8.size()) {
+        qsizetype ende = std::min(pos + BytesProWort, utf8.size());
+        while (ende < utf8.size() && ende > pos && (uchar(utf8[ende]) & 0xC0) == 0x80)
+            --ende;
+        if (!ergebnis.isEmpty())
+            ergebnis += "\r\n ";
+        ergebnis += "=?UTF-8?B?" + utf8.mid(pos, ende - pos).toBase64() + "?=";
+        pos = ende;
+    }
+    return ergebnis;
+}
+
+bool IstGueltigeAdresse(const QString &adresse)
+{
+    if (adresse.isEmpty())
+        return false;
+    for (QChar c : adresse)
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7F || c == QLatin1Char('<') || c == QLatin1Char('>'))
+            return false;
+    return true;
+}
+
+QByteArray Kopf(const char *name, const QByteArray &wert) { return QByteArray(name) + ": " + wert + "\r\n"; }
+
+QByteArray Koerper(const QStringList &zeilen, bool &base64)
+{
+    const QByteArray utf8 = zeilen.join(QLatin1String("\r\n")).toUtf8();
+    base64 = false;
+    for (const QString &zeile : zeilen) {
+        if (zeile.size() > MaxZeile)
+            base64 = true;
+        for (QChar c : zeile)
+            if (!IstDruckbaresAscii(c) && c != QLatin1Char('\t'))
+                base64 = true;
+    }
+    if (!base64)
+        return utf8 + "\r\n";
+    const QByteArray kodiert = utf8.toBase64();
+    QByteArray ergebnis;
+    for (qsizetype pos = 0; pos < kodiert.size(); pos += Base64Zeile)
+        ergebnis += kodiert.mid(pos, Base64Zeile) + "\r\n";
+    return ergebnis;
+}
+
+} // namespace
+
+std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger)
+{
+    QList<TEmailAdresse> ergebnis;
+    for (const QString &roh : Empfaenger.split(QLatin1Char(','))) {
+        const QString eintrag = roh.trimmed();
+        if (eintrag.isEmpty())
+            continue;
+        TEmailAdresse adresse;
+        const qsizetype auf = eintrag.lastIndexOf(QLatin1Char('<'));
+        if (auf >= 0 && eintrag.endsWith(QLatin1Char('>'))) {
+            adresse.Adresse = eintrag.mid(auf + 1, eintrag.size() - auf - 2).trimmed();
+            QString name = eintrag.left(auf).trimmed();
+            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+                name = name.mid(1, name.size() - 2);
+            adresse.Name = name;
+        } else {
+            adresse.Adresse = eintrag;
+        }
+        if (!IstGueltigeAdresse(adresse.Adresse))
+            return std::nullopt;
+        ergebnis << adresse;
+    }
+    return ergebnis;
+}
+
+QByteArray KopfzeileKodieren(const QString &text)
+{
+    const QString einzeilig = OhneSteuerzeichen(text);
+    return BrauchtKodierung(einzeilig) ? KodierteWoerter(einzeilig) : einzeilig.toLatin1();
+}
+
+QByteArray AdressfeldKodieren(const TEmailAdresse &adresse)
+{
+    const QByteArray adr = "<" + adresse.Adresse.toUtf8() + ">";
+    const QString name = OhneSteuerzeichen(adresse.Name).trimmed();
+    if (name.isEmpty())
+        return adr;
+    if (BrauchtKodierung(name))
+        return KodierteWoerter(name) + " " + adr;
+    QByteArray zitiert = name.toLatin1();
+    zitiert.replace('\\', "\\\\").replace('"', "\\\"");
+    return "\"" + zitiert + "\" " + adr;
+}
+
+QByteArray NachrichtText(const TEmailNachricht &nachricht, const QList<TEmailAdresse> &empfaenger,
+                         const QDateTime &datum)
+{
+    QByteArray an;
+    for (const TEmailAdresse &adresse : empfaenger)
+        an += (an.isEmpty() ? "" : ",\r\n ") + AdressfeldKodieren(adresse);
+
+    const QString absender = nachricht.AbsenderAdresse.trimmed();
+    const qsizetype at = absender.lastIndexOf(QLatin1Char('@'));
+    QString domaene = at >= 0 ? absender.mid(at + 1) : QString();
+    static const QRegularExpression hostname(QStringLiteral("^[A-Za-z0-9.-]+$"));
+    if (!hostname.match(domaene).hasMatch())
+        domaene = QStringLiteral("corvane");
+
+    bool base64 = false;
+    const QByteArray koerper = Koerper(nachricht.Inhalt, base64);
+
+    QByteArray text;
+    text += Kopf("Date", datum.toString(Qt::RFC2822Date).toLatin1());
+    text += Kopf("From", AdressfeldKodieren({nachricht.AbsenderName, absender}));
+    text += Kopf("To", an);
+    text += Kopf("Subject", KopfzeileKodieren(nachricht.Betreff));
+    text += Kopf("Message-ID", "<" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@" +
+                                   domaene.toLatin1() + ">");
+    text += Kopf("MIME-Version", "1.0");
+    text += Kopf("Content-Type", "text/plain; charset=UTF-8");
+    text += Kopf("Content-Transfer-Encoding", base64 ? "base64" : "7bit");
+    text += "\r\n";
+    text += koerper;
+    return text;
+}
+
+} // namespace corvane

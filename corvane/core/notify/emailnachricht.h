@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// The text of one plain mail: addresses, headers and body as they go over
+// SMTP. Pure functions, callable from any thread.
+namespace corvane {
+
+struct TEmailNachricht {
+    QString AbsenderAdresse;
+    QString AbsenderName;
+    QString Empfaenger; // one address or several separated by commas
+    QString Betreff;
+    QStringList Inhalt; // body lines
+};
+
+// One entry of a recipient text: "addr" or "Name <addr>".
+struct TEmailAdresse {
+    QString Name;
+    QString Adresse;
+    friend bool operator==(const TEmailAdresse &, const TEmailAdresse &) = default;
+};
+
+// The entries of a comma-separated recipient text; blanks around entries and
+// empty entries are dropped. nullopt when an address is empty or holds a
+// blank, a control character, '<' or '>' (it would change the SMTP command).
+std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger);
+
+// An unstructured header value (the subject): printable ASCII as it is,
+// anything else as RFC 2047 encoded words of UTF-8, folded between words.
+// Line breaks and other control characters become blanks.
+QByteArray KopfzeileKodieren(const QString &text);
+
+// "Name <addr>" for the From and To headers, the name quoted or encoded.
+QByteArray AdressfeldKodieren(const TEmailAdresse &adresse);
+
+// The whole message with CRLF line ends: Date, From, To, Subject,
+// Message-ID and MIME headers, then the body as UTF-8 plain text (7bit
+// when it is short-lined ASCII, base64 otherwise).
+QByteArray NachrichtText(const TEmailNachricht &nachricht, const QList<TEmailAdresse> &empfaenger,
+                         const QDateTime &datum);
+
+} // namespace corvane

@@ -1,0 +1,3 @@
+#include "notify/notifylog.h"
+
+Q_LOGGING_CATEGORY(lcNotify, "corvane.notify")

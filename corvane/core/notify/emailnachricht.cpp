@@ -3,13 +3,16 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
 
-// RFC 2047: an encoded word is at most 75 characters; "=?UTF-8?B?" and "?="
-// leave 63, so 45 bytes of text (60 base64 characters) per word.
-constexpr qsizetype BytesProWort = 45;
+// RFC 2047: a line holding encoded words is at most 76 characters; every
+// word carries 12 characters of frame ("=?UTF-8?B?" and "?=").
+constexpr qsizetype MaxKodierteZeile = 76;
+constexpr qsizetype WortRahmen = 12;
 // RFC 5322 recommends body lines of at most 78 characters; base64 uses 76.
 constexpr qsizetype Base64Zeile = 76;
 constexpr qsizetype MaxZeile = 998;
@@ -33,21 +36,28 @@ bool BrauchtKodierung(const QString &text)
     return text.contains(QLatin1String("=?"));
 }
 
-// Encoded words of at most BytesProWort bytes each, never splitting a UTF-8
-// sequence, joined by a folding line break.
-QByteArray KodierteWoerter(const QString &text)
+// Encoded words, each filling its line, never splitting a UTF-8 sequence,
+// joined by a folding line break. `vorlauf`: characters already on the
+// first line.
+QByteArray KodierteWoerter(const QString &text, qsizetype vorlauf)
 {
     const QByteArray utf8 = text.toUtf8();
     QByteArray ergebnis;
     qsizetype pos = 0;
+    qsizetype frei = MaxKodierteZeile - vorlauf;
     while (pos < utf8.size()) {
-        qsizetype ende = std::min(pos + BytesProWort, utf8.size());
-        while (ende < utf8.size() && ende > pos && (uchar(utf8[ende]) & 0xC0) == 0x80)
+        const qsizetype bytes = std::max<qsizetype>(1, (frei - WortRahmen) / 4) * 3;
+        qsizetype ende = std::min(pos + bytes, utf8.size());
+        const auto fortsetzung = [&](qsizetype i) { return i < utf8.size() && (uchar(utf8[i]) & 0xC0) == 0x80; };
+        while (fortsetzung(ende) && ende > pos + 1)
             --ende;
+        while (fortsetzung(ende))
+            ++ende;
         if (!ergebnis.isEmpty())
             ergebnis += "\r\n ";
         ergebnis += "=?UTF-8?B?" + utf8.mid(pos, ende - pos).toBase64() + "?=";
         pos = ende;
+        frei = MaxKodierteZeile - 1;
     }
     return ergebnis;
 }
@@ -93,6 +103,8 @@ std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger
         const QString eintrag = roh.trimmed();
         if (eintrag.isEmpty())
             continue;
+        if (std::any_of(eintrag.begin(), eintrag.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+            return std::nullopt;
         TEmailAdresse adresse;
         const qsizetype auf = eintrag.lastIndexOf(QLatin1Char('<'));
         if (auf >= 0 && eintrag.endsWith(QLatin1Char('>'))) {
@@ -111,20 +123,20 @@ std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger
     return ergebnis;
 }
 
-QByteArray KopfzeileKodieren(const QString &text)
+QByteArray KopfzeileKodieren(const QString &text, qsizetype vorlauf)
 {
     const QString einzeilig = OhneSteuerzeichen(text);
-    return BrauchtKodierung(einzeilig) ? KodierteWoerter(einzeilig) : einzeilig.toLatin1();
+    return BrauchtKodierung(einzeilig) ? KodierteWoerter(einzeilig, vorlauf) : einzeilig.toLatin1();
 }
 
-QByteArray AdressfeldKodieren(const TEmailAdresse &adresse)
+QByteArray AdressfeldKodieren(const TEmailAdresse &adresse, qsizetype vorlauf)
 {
     const QByteArray adr = "<" + adresse.Adresse.toUtf8() + ">";
     const QString name = OhneSteuerzeichen(adresse.Name).trimmed();
     if (name.isEmpty())
         return adr;
     if (BrauchtKodierung(name))
-        return KodierteWoerter(name) + " " + adr;
+        return KodierteWoerter(name, vorlauf) + "\r\n " + adr;
     QByteArray zitiert = name.toLatin1();
     zitiert.replace('\\', "\\\\").replace('"', "\\\"");
     return "\"" + zitiert + "\" " + adr;
@@ -135,7 +147,7 @@ QByteArray NachrichtText(const TEmailNachricht &nachricht, const QList<TEmailAdr
 {
     QByteArray an;
     for (const TEmailAdresse &adresse : empfaenger)
-        an += (an.isEmpty() ? "" : ",\r\n ") + AdressfeldKodieren(adresse);
+        an += an.isEmpty() ? AdressfeldKodieren(adresse, 4) : ",\r\n " + AdressfeldKodieren(adresse, 1);
 
     const QString absender = nachricht.AbsenderAdresse.trimmed();
     const qsizetype at = absender.lastIndexOf(QLatin1Char('@'));
@@ -149,9 +161,9 @@ QByteArray NachrichtText(const TEmailNachricht &nachricht, const QList<TEmailAdr
 
     QByteArray text;
     text += Kopf("Date", datum.toString(Qt::RFC2822Date).toLatin1());
-    text += Kopf("From", AdressfeldKodieren({nachricht.AbsenderName, absender}));
+    text += Kopf("From", AdressfeldKodieren({nachricht.AbsenderName, absender}, 6));
     text += Kopf("To", an);
-    text += Kopf("Subject", KopfzeileKodieren(nachricht.Betreff));
+    text += Kopf("Subject", KopfzeileKodieren(nachricht.Betreff, 9));
     text += Kopf("Message-ID", "<" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + "@" +
                                    domaene.toLatin1() + ">");
     text += Kopf("MIME-Version", "1.0");

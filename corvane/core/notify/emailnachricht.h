@@ -27,17 +27,20 @@ struct TEmailAdresse {
 };
 
 // The entries of a comma-separated recipient text; blanks around entries and
-// empty entries are dropped. nullopt when an address is empty or holds a
-// blank, a control character, '<' or '>' (it would change the SMTP command).
+// empty entries are dropped. nullopt when an entry holds a control character
+// or an address is empty or holds a blank, '<' or '>' (it would change the
+// SMTP command).
 std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger);
 
 // An unstructured header value (the subject): printable ASCII as it is,
-// anything else as RFC 2047 encoded words of UTF-8, folded between words.
-// Line breaks and other control characters become blanks.
-QByteArray KopfzeileKodieren(const QString &text);
+// anything else as RFC 2047 encoded words of UTF-8, folded between words so
+// that no line exceeds 76 characters; `vorlauf` is the length of the header
+// name and ": " before it. Line breaks and other control characters become
+// blanks.
+QByteArray KopfzeileKodieren(const QString &text, qsizetype vorlauf = 0);
 
 // "Name <addr>" for the From and To headers, the name quoted or encoded.
-QByteArray AdressfeldKodieren(const TEmailAdresse &adresse);
+QByteArray AdressfeldKodieren(const TEmailAdresse &adresse, qsizetype vorlauf = 0);
 
 // The whole message with CRLF line ends: Date, From, To, Subject,
 // Message-ID and MIME headers, then the body as UTF-8 plain text (7bit

@@ -109,6 +109,9 @@ TVersandErgebnis SendeUeberSmtp(const TEmailServer &server, const TEmailNachrich
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(server.VerbindenMs));
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(server.GesamtMs));
+        // The total limit does not cover the wait for the answer to the mail
+        // text; without this a silent server holds the sender for 120 s.
+        curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, long((server.GesamtMs + 999) / 1000));
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, fehlertext);
         curl_easy_setopt(c, CURLOPT_MAIL_FROM, von.constData());
         curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());

@@ -14,7 +14,7 @@ struct TEmailServer {
     QString Passwort; // clear text; empty = no authentication, no TLS
     QString Zertifikatsdatei; // CA bundle for STARTTLS; empty = the system's store
     int VerbindenMs = 5000;   // connect time-out
-    int GesamtMs = 20000;     // time-out of the whole session
+    int GesamtMs = 15000;     // time-out of the whole session
 };
 
 struct TVersandErgebnis {

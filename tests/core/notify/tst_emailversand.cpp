@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <future>
 #include <thread>
 
 using namespace corvane;
@@ -148,6 +149,51 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     }
     void cleanupTestCase() { QLocale::setDefault(FAlteLocale); }
+
+    // Sessions from many threads never overlap; options change meanwhile.
+    // First of all tests, and its threads exist before the server process is
+    // started: the thread sanitizer kills a process that starts a thread
+    // after it has forked one.
+    void mehrereThreads()
+    {
+        TEmailBenachrichtigung post(FUhr);
+        Berichte berichte;
+        berichte.Verbinde(post);
+        constexpr int Threads = 4, JeThread = 3;
+        std::promise<void> los;
+        std::shared_future<void> start = los.get_future().share();
+        std::vector<std::thread> threads;
+        for (int t = 0; t < Threads; ++t)
+            threads.emplace_back([&post, start] {
+                start.wait();
+                for (int i = 0; i < JeThread; ++i)
+                    post.SendeElektrolytEmail(Geraet());
+            });
+        TSmtpTestServer server;
+        TAnwendungsOptionen o = Optionen(server.Port());
+        Aktiv(o, &E::Event_Elektrolytfehler, QStringLiteral("eins@x.test"));
+        post.SetzeOptionen(o);
+        los.set_value();
+        for (int i = 0; i < 20; ++i)
+            post.SetzeOptionen(o);
+        for (std::thread &t : threads)
+            t.join();
+        QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+
+        QList<QJsonObject> sitzungen = server.Sitzungen(Threads * JeThread * 2);
+        QCOMPARE(sitzungen.size(), Threads * JeThread * 2);
+        std::sort(sitzungen.begin(), sitzungen.end(), [](const QJsonObject &a, const QJsonObject &b) {
+            return a.value("number").toInt() < b.value("number").toInt();
+        });
+        for (int i = 1; i < sitzungen.size(); ++i) {
+            const QJsonArray vorher = sitzungen[i - 1].value("mails").toArray();
+            QCOMPARE(vorher.size(), 1);
+            QVERIFY2(vorher.first().toObject().value("done").toDouble() < sitzungen[i].value("start").toDouble(),
+                     "two sessions overlapped");
+        }
+        std::lock_guard lock(berichte.Lock);
+        QCOMPARE(berichte.Liste.size(), Threads * JeThread * 2);
+    }
 
     // One session per recipient text: default, recipient 1 (two addresses
     // in one session), recipient 2; sender, subject and body exactly.
@@ -598,43 +644,6 @@ private slots:
                  qPrintable(roh));
     }
 
-    // Sessions from many threads never overlap; options change meanwhile.
-    void mehrereThreads()
-    {
-        TSmtpTestServer server;
-        QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
-        TEmailBenachrichtigung post(FUhr);
-        Berichte berichte;
-        berichte.Verbinde(post);
-        TAnwendungsOptionen o = Optionen(server.Port());
-        Aktiv(o, &E::Event_Elektrolytfehler, QStringLiteral("eins@x.test"));
-        post.SetzeOptionen(o);
-        constexpr int Threads = 4, JeThread = 3;
-        std::vector<std::thread> threads;
-        for (int t = 0; t < Threads; ++t)
-            threads.emplace_back([&post] {
-                for (int i = 0; i < JeThread; ++i)
-                    post.SendeElektrolytEmail(Geraet());
-            });
-        for (int i = 0; i < 20; ++i)
-            post.SetzeOptionen(o);
-        for (std::thread &t : threads)
-            t.join();
-
-        QList<QJsonObject> sitzungen = server.Sitzungen(Threads * JeThread * 2);
-        QCOMPARE(sitzungen.size(), Threads * JeThread * 2);
-        std::sort(sitzungen.begin(), sitzungen.end(), [](const QJsonObject &a, const QJsonObject &b) {
-            return a.value("number").toInt() < b.value("number").toInt();
-        });
-        for (int i = 1; i < sitzungen.size(); ++i) {
-            const QJsonArray vorher = sitzungen[i - 1].value("mails").toArray();
-            QCOMPARE(vorher.size(), 1);
-            QVERIFY2(vorher.first().toObject().value("done").toDouble() < sitzungen[i].value("start").toDouble(),
-                     "two sessions overlapped");
-        }
-        std::lock_guard lock(berichte.Lock);
-        QCOMPARE(berichte.Liste.size(), Threads * JeThread * 2);
-    }
 };
 
 QTEST_GUILESS_MAIN(TestEmailVersand)

@@ -107,6 +107,7 @@ public:
     void SendeVerbindungsEmail(TUSBDevice &g) override { FPost.SendeVerbindungsEmail(g); }
     void SendeZustandsEmail(TUSBDevice &g) override { FPost.SendeZustandsEmail(g); }
     void SendeElektrolytEmail(TUSBDevice &g) override { FPost.SendeElektrolytEmail(g); }
+    void SendAmpelzustandsEmail(TUSBDevice &g, int a) override { FPost.SendAmpelzustandsEmail(g, a); }
     void AddCharger2RanqueueList(TUSBDevice &) override {}
     void RemoveChargerFromRanqueueList(TUSBDevice &) override {}
 

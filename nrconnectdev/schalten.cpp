@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <optional>
 #include <thread>
 
 namespace nrc {
@@ -34,9 +33,11 @@ public:
 
     std::uint32_t LokaleAdresse()
     {
-        if (!FLokaleAdresse)
+        if (!FLokaleAdresseBekannt) {
             FLokaleAdresse = FUmgebung.LokaleAdresse(FKonfig.Serveradresse);
-        return *FLokaleAdresse;
+            FLokaleAdresseBekannt = true;
+        }
+        return FLokaleAdresse;
     }
 
     bool Verbinde(const TGeraet &geraet)
@@ -102,7 +103,10 @@ private:
 
     const TLaufKonfiguration &FKonfig;
     TSchaltumgebung &FUmgebung;
-    std::optional<std::uint32_t> FLokaleAdresse;
+    // Asked once per run. (A plain pair: GCC's -O1 flow analysis takes an
+    // optional here for uninitialised.)
+    bool FLokaleAdresseBekannt = false;
+    std::uint32_t FLokaleAdresse = 0;
 };
 
 } // namespace

@@ -6,11 +6,14 @@
 #include "ereignisse.h"
 #include "laderaum.h"
 #include "live/liveserver.h"
+#include "notify/emailbenachrichtigung.h"
 #include "util/utils.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTextStream>
+
+#include <mutex>
 
 namespace corvane {
 
@@ -55,6 +58,9 @@ THeadlessLauf::~THeadlessLauf()
 
 void THeadlessLauf::Melde(const QString &text)
 {
+    // Lines come from several threads; each stays whole.
+    static std::mutex ausgabe;
+    std::lock_guard lock(ausgabe);
     QTextStream aus(stdout);
     aus << QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << "  " << text << Qt::endl;
 }
@@ -72,16 +78,18 @@ void THeadlessLauf::Starte()
     FLaderaum->ErzeugeVariablen();
     // No tile to launch the analysis software from: its server listens from the start.
     TLiveserver &live = FLaderaum->Liveserver();
-    live.OnClientVerbunden = [this](int clients) {
-        QMetaObject::invokeMethod(this, [clients] {
-            Melde(QStringLiteral("analysis software attached (%1 connected)").arg(clients));
-        }, Qt::QueuedConnection);
+    // These come from the live server's and the mail sender's threads.
+    live.OnClientVerbunden = [](int clients) {
+        Melde(QStringLiteral("analysis software attached (%1 connected)").arg(clients));
     };
-    live.OnClientGetrennt = [this](int clients) {
-        QMetaObject::invokeMethod(this, [clients] {
-            Melde(QStringLiteral("analysis software detached (%1 connected)").arg(clients));
-        }, Qt::QueuedConnection);
+    live.OnClientGetrennt = [](int clients) {
+        Melde(QStringLiteral("analysis software detached (%1 connected)").arg(clients));
     };
+    FLaderaum->Mail().SetzeBeobachter([](const TEmailBericht &bericht) {
+        Melde(bericht.Erfolg ? QStringLiteral("mail \"%1\" sent to %2").arg(bericht.Betreff, bericht.Empfaenger)
+                             : QStringLiteral("mail \"%1\" to %2 failed: %3")
+                                   .arg(bericht.Betreff, bericht.Empfaenger, bericht.Grund));
+    });
     if (live.Aktiviere())
         Melde(QStringLiteral("live server on 127.0.0.1:%1").arg(live.Port()));
     else

@@ -6,6 +6,7 @@
 #include "discovery/usbverwalter.h"
 #include "ereignisse.h"
 #include "live/liveserver.h"
+#include "notify/emailbenachrichtigung.h"
 #include "service/hiddienst.h"
 #include "settings/verwalterbestand.h"
 #include "util/utils.h"
@@ -36,6 +37,7 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     , FProgrammOrdner(OrdnerOderProgramm(einrichtung.ProgrammOrdner))
     , FBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
     , FKontext(FUhr, FBruecken, this)
+    , FMail(std::make_unique<TEmailBenachrichtigung>(FUhr))
     , FEinstellungen(einrichtung.Settingsdatei.isEmpty() ? TEinstellungsdatei::StandardSettingsdatei()
                                                          : einrichtung.Settingsdatei,
                      Anwendungsoptionen, &FKontext.PollIntervallMs)
@@ -64,6 +66,7 @@ TLaderaum::~TLaderaum()
     }
     ShutdownMarkerSetzen(true);
     FKontext.Beendet = true;
+    FMail->SetzeBeendet(true); // records going away send no connection mail
     FLiveserver.reset(); // uses the records: goes first
     FUSBDeviceVerwalter.reset();
 }
@@ -96,12 +99,14 @@ void TLaderaum::ErzeugeVariablen()
     OptionenUebernehmen();
     FNerim->ConnectNerim();
     FNerim->nerimtimer().start();
+    FMail->SendeStartEmail();
 }
 
 void TLaderaum::Schliessen()
 {
     FNerim->nerimtimer().stop();
     FNerim->DisconnectNerim();
+    FMail->SendeEndeEmail();
 }
 
 void TLaderaum::OptionenUebernehmen()
@@ -110,6 +115,7 @@ void TLaderaum::OptionenUebernehmen()
         FKontext.PollIntervallMs = Anwendungsoptionen.Timeout;
     FNerim->SetzeUSBDurchNerim(Anwendungsoptionen.USBDurchNerim);
     FNerim->SetzeAdressen(Anwendungsoptionen.USBDeviceListe);
+    FMail->SetzeOptionen(Anwendungsoptionen);
 }
 
 bool TLaderaum::SpeichereEinstellungen()
@@ -175,26 +181,22 @@ TUSBDevice *TLaderaum::FindeLadegeraet(const QString &serial) const
 
 void TLaderaum::SendeVerbindungsEmail(TUSBDevice &geraet)
 {
-    if (auto *post = FPost.load())
-        post->SendeVerbindungsEmail(geraet);
+    FMail->SendeVerbindungsEmail(geraet);
 }
 
 void TLaderaum::SendeZustandsEmail(TUSBDevice &geraet)
 {
-    if (auto *post = FPost.load())
-        post->SendeZustandsEmail(geraet);
+    FMail->SendeZustandsEmail(geraet);
 }
 
 void TLaderaum::SendeElektrolytEmail(TUSBDevice &geraet)
 {
-    if (auto *post = FPost.load())
-        post->SendeElektrolytEmail(geraet);
+    FMail->SendeElektrolytEmail(geraet);
 }
 
 void TLaderaum::SendAmpelzustandsEmail(TUSBDevice &geraet, int Ampelzustand)
 {
-    if (auto *post = FPost.load())
-        post->SendAmpelzustandsEmail(geraet, Ampelzustand);
+    FMail->SendAmpelzustandsEmail(geraet, Ampelzustand);
 }
 
 void TLaderaum::AddCharger2RanqueueList(TUSBDevice &geraet)

@@ -20,6 +20,7 @@
 
 namespace corvane {
 
+class TEmailBenachrichtigung;
 class THidDienst;
 class TLiveserver;
 class TNerimSteuerung;
@@ -91,7 +92,10 @@ public:
     // The record with this serial, or null. Main thread.
     TUSBDevice *FindeLadegeraet(const QString &serial) const;
 
-    // Mails of the records, forwarded to the mail composer when one is set.
+    // The mail composer and sender; its observer reports each SMTP session.
+    TEmailBenachrichtigung &Mail() { return *FMail; }
+
+    // Mails of the records, forwarded to the mail composer.
     void SendeVerbindungsEmail(TUSBDevice &geraet) override;
     void SendeZustandsEmail(TUSBDevice &geraet) override;
     void SendeElektrolytEmail(TUSBDevice &geraet) override;
@@ -100,9 +104,6 @@ public:
     void AddCharger2RanqueueList(TUSBDevice &geraet) override;
     void RemoveChargerFromRanqueueList(TUSBDevice &geraet) override;
 
-    // Where record mails go (the mail composer); may stay null.
-    void SetzeEmailEmpfaenger(TLadegeraetBenachrichtigung *post) { FPost = post; }
-
 private:
     QPointer<QObject> FFrontend;
     QString FProgrammOrdner;
@@ -110,6 +111,7 @@ private:
     TTcpBrueckenFabrik FBruecken;
     TLadegeraetKontext FKontext;
     TRanqueue FRanqueue;
+    std::unique_ptr<TEmailBenachrichtigung> FMail; // outlives the records that mail
     TEinstellungsdatei FEinstellungen;
     std::unique_ptr<TNerimSteuerung> FNerim;
     std::unique_ptr<THidDienst> FHid; // the HID chargers; null in tests
@@ -118,7 +120,6 @@ private:
     std::unique_ptr<TVerwalterBestand> FBestand; // the settings file's view of the list
     std::unique_ptr<TLiveserver> FLiveserver; // after the manager: released before it
     bool FScanThreadStarten;
-    std::atomic<TLadegeraetBenachrichtigung *> FPost{nullptr};
 
     std::mutex FWarteschlangenLock; // guards USBCallbackListeListe
     QList<TUSBDevice *> USBCallbackListeListe;

@@ -79,6 +79,16 @@ std::future<bool> Austausch(TUSBDeviceThread &w, const QString &befehl, bool mus
 
 bool Fertig(std::future<bool> &f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
+// Connected on the client side is not yet accepted by the server: a line
+// from the bridge that reaches the worker shows that it is.
+bool Angenommen(FakeBruecke &bruecke, TUSBDevice &geraet)
+{
+    if (!bruecke.verbunden())
+        return false;
+    bruecke.Socket.write("angemeldet\r\n");
+    return QTest::qWaitFor([&] { return geraet.Verbindung().Empfangspuffer().contains("angemeldet"); }, 20000);
+}
+
 } // namespace
 
 // The TCP link between a worker and its bridge, and the worker's thread, on
@@ -121,7 +131,7 @@ private slots:
         TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
         geraet.SetzeSerienNummer(QStringLiteral("S1"));
         FakeBruecke bruecke(port);
-        QVERIFY(bruecke.verbunden());
+        QVERIFY(Angenommen(bruecke, geraet));
 
         auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen, QStringList{"?00200209"}, 10000);
@@ -183,7 +193,7 @@ private slots:
         geraet.SetzeSerienNummer(QStringLiteral("S1"));
         {
             FakeBruecke bruecke(port);
-            QVERIFY(bruecke.verbunden());
+            QVERIFY(Angenommen(bruecke, geraet));
             auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 500);
             QTRY_VERIFY_WITH_TIMEOUT(!bruecke.Zeilen.isEmpty(), 10000);
             bruecke.Socket.write(Antwortzeile("002", "V3.02").left(6).toLatin1());
@@ -214,7 +224,7 @@ private slots:
         auto geraet = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), a.Kontext);
         geraet->SetzeSerienNummer(QStringLiteral("S1"));
         FakeBruecke bruecke(port);
-        QVERIFY(bruecke.verbunden());
+        QVERIFY(Angenommen(bruecke, *geraet));
         auto ergebnis = Austausch(geraet->Verbindung(), QStringLiteral("SETTIMEOUT16000?07500000"), true, 299999);
         QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen.size(), 1, 10000);
         geraet.reset(); // must not wait for the five minutes

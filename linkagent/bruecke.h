@@ -1,12 +1,14 @@
 #pragma once
 
 #include "gegenstelle.h"
-#include "zeilenpuffer.h"
+#include "util/zeilenpuffer.h"
 
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace linkagent {
+
+using corvane::TZeilenpuffer;
 
 // The Corvane side of the bridge: a TCP client of 127.0.0.1:<port> that
 // hands requests to the charger side, answers back, and obeys the ":PIPE:"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gegenstelle.h"
-#include "zeilenpuffer.h"
+#include "util/zeilenpuffer.h"
 
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -10,6 +10,8 @@
 #include <optional>
 
 namespace linkagent {
+
+using corvane::TZeilenpuffer;
 
 struct TLeitungseinstellungen {
     qint32 Baudrate = 19200;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "zeilenpuffer.h"
+#include "util/zeilenpuffer.h"
 
 #include <QJsonObject>
 #include <QProcess>
@@ -11,6 +11,8 @@
 #include <memory>
 
 namespace linkagent::test {
+
+using corvane::TZeilenpuffer;
 
 // One real Linkagent process connected to a server of the test on
 // 127.0.0.1, with its own simulated-bus file.

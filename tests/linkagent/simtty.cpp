@@ -4,7 +4,7 @@
 // anything that should not have reached the charger.
 
 #include "ladegeraetsimulator.h"
-#include "zeilenpuffer.h"
+#include "util/zeilenpuffer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -14,6 +14,7 @@
 #include <cstdio>
 
 using namespace linkagent;
+using corvane::TZeilenpuffer;
 
 int main(int argc, char *argv[])
 {

@@ -1,6 +1,7 @@
 #include "charger/tcpbruecke.h"
 
 #include "util/einausgabethread.h"
+#include "util/zeilenpuffer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,10 +51,6 @@ public:
     }
 
 private:
-    struct Eingang {
-        QByteArray Zeile;
-        bool Verwerfen = false; // the current line grew too long: skip to its end
-    };
 
     void NimmVerbindungenAn()
     {
@@ -62,7 +59,7 @@ private:
             // Lines are tiny and answered at once: never hold one back for coalescing.
             socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
             FVerbindungen.append(socket);
-            FEingaenge.insert(socket, {});
+            FEingaenge.insert(socket, TZeilenpuffer(TTcpBrueckenFabrik::GroessteZeile));
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Lies(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Entferne(socket); });
         }
@@ -73,35 +70,11 @@ private:
         const auto eingang = FEingaenge.find(socket);
         if (eingang == FEingaenge.end())
             return;
-        const QByteArray daten = socket->readAll();
-        qsizetype pos = 0;
-        while (pos < daten.size()) {
-            const qsizetype lf = daten.indexOf('\n', pos);
-            const qsizetype ende = lf < 0 ? daten.size() : lf;
-            if (!eingang->Verwerfen) {
-                if (eingang->Zeile.size() + (ende - pos) > TTcpBrueckenFabrik::GroessteZeile) {
-                    qCWarning(lcBruecke) << "dropping an over-long line from the bridge";
-                    eingang->Zeile.clear();
-                    eingang->Verwerfen = true;
-                } else {
-                    eingang->Zeile.append(daten.constData() + pos, ende - pos);
-                }
-            }
-            if (lf < 0)
-                break;
-            if (!eingang->Verwerfen)
-                Melde(eingang->Zeile);
-            eingang->Zeile.clear();
-            eingang->Verwerfen = false;
-            pos = lf + 1;
-        }
-    }
-
-    void Melde(QByteArray zeile)
-    {
-        zeile.replace('\r', QByteArray());
-        if (!zeile.isEmpty())
+        const qsizetype verworfen = eingang->Verworfen();
+        for (const QByteArray &zeile : eingang->Anhaengen(socket->readAll()))
             FEmpfaenger.EmpfangeZeile(QString::fromLatin1(zeile));
+        if (eingang->Verworfen() != verworfen)
+            qCWarning(lcBruecke) << "dropping an over-long line from the bridge";
     }
 
     void Entferne(QTcpSocket *socket)
@@ -126,7 +99,7 @@ private:
     TZeilenEmpfaenger &FEmpfaenger;
     QTcpServer FServer;
     QList<QTcpSocket *> FVerbindungen; // in the order they connected
-    QHash<QTcpSocket *, Eingang> FEingaenge;
+    QHash<QTcpSocket *, TZeilenpuffer> FEingaenge;
 };
 
 class TTcpBrueckenLink final : public TBrueckenLink {

@@ -101,8 +101,11 @@ private:
         TClient *client = Finde(socket);
         if (!client)
             return;
+        const qsizetype verworfen = client->Zeilen.Verworfen();
         for (const QByteArray &zeile : client->Zeilen.Anhaengen(socket->readAll()))
             FServer.Reihe(client->Nummer, zeile);
+        if (client->Zeilen.Verworfen() != verworfen)
+            qCWarning(lcLive) << "dropping an over-long line from a client";
     }
 
     void Entferne(QTcpSocket *socket)

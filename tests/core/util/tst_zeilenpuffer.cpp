@@ -1,8 +1,8 @@
-#include "zeilenpuffer.h"
+#include "util/zeilenpuffer.h"
 
 #include <QtTest>
 
-using namespace linkagent;
+using namespace corvane;
 
 // Line framing of both sides of the bridge.
 class TestZeilenpuffer : public QObject {
@@ -39,11 +39,11 @@ private slots:
         const QByteArray stueck(20 * 1024, 'x');
         for (int i = 0; i < 50; ++i) {
             QVERIFY(puffer.Anhaengen(stueck).isEmpty());
-            QVERIFY(puffer.Offen() <= TZeilenpuffer::GroessteZeile + 1);
+            QVERIFY(puffer.Offen() <= TZeilenpuffer::StandardGrenze + 1);
         }
         QCOMPARE(puffer.Anhaengen("yyy\r\nnext\r\n"), QByteArrayList{"next"});
-        QCOMPARE(puffer.Anhaengen(QByteArray(TZeilenpuffer::GroessteZeile, 'z') + "\n"),
-                 QByteArrayList{QByteArray(TZeilenpuffer::GroessteZeile, 'z')});
+        QCOMPARE(puffer.Anhaengen(QByteArray(TZeilenpuffer::StandardGrenze, 'z') + "\n"),
+                 QByteArrayList{QByteArray(TZeilenpuffer::StandardGrenze, 'z')});
         QCOMPARE(puffer.Anhaengen(QByteArray(10 * 1024 * 1024, 'w') + "\nok\n"), QByteArrayList{"ok"});
     }
 };

@@ -1,8 +1,8 @@
-#include "zeilenpuffer.h"
+#include "util/zeilenpuffer.h"
 
 #include <algorithm>
 
-namespace linkagent {
+namespace corvane {
 
 QList<QByteArray> TZeilenpuffer::Anhaengen(const QByteArray &daten)
 {
@@ -13,18 +13,19 @@ QList<QByteArray> TZeilenpuffer::Anhaengen(const QByteArray &daten)
         const qsizetype ende = lf < 0 ? daten.size() : lf;
         if (!FVerwerfen) {
             // Never copy more than one byte past the bound.
-            const qsizetype bis = std::min(ende, anfang + GroessteZeile + 1 - FRest.size());
+            const qsizetype bis = std::min(ende, anfang + FGroessteZeile + 1 - FRest.size());
             for (qsizetype i = anfang; i < bis; ++i)
                 if (daten[i] != '\r')
                     FRest.append(daten[i]);
-            if (bis < ende || FRest.size() > GroessteZeile) {
+            if (bis < ende || FRest.size() > FGroessteZeile) {
                 FRest.clear();
                 FVerwerfen = true;
+                ++FVerworfen;
             }
         }
         if (lf < 0)
             break;
-        if (!FVerwerfen && !FRest.isEmpty())
+        if (!FVerwerfen && (FLeereZeilen || !FRest.isEmpty()))
             zeilen.append(FRest);
         FRest.clear();
         FVerwerfen = false;
@@ -33,4 +34,4 @@ QList<QByteArray> TZeilenpuffer::Anhaengen(const QByteArray &daten)
     return zeilen;
 }
 
-} // namespace linkagent
+} // namespace corvane

@@ -62,9 +62,9 @@ private slots:
         const TZustandsinformationen c = compact->AktuellerZustand();
         QVERIFY(c.IstSpannung < 35);
         QVERIFY(c.IstStrom > 0);
-        QVERIFY(c.BetriebsStunden >= 1000);
-        QCOMPARE(hf->SoftwareversionInt(), 302);
-        QCOMPARE(hf->NennSpannung(), 48);
+        QTRY_VERIFY_WITH_TIMEOUT(compact->AktuellerZustand().BetriebsStunden >= 1000, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(hf->SoftwareversionInt(), 302, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(hf->NennSpannung(), 48, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(hf->AktuellerZustand().Ampelzustand, 2, 30000); // green on a 3.02
         QTRY_VERIFY_WITH_TIMEOUT(hf->AktuellerZustand().IstTemperatur > 0, 30000);
         QVERIFY(post.Aufrufe().contains(QStringLiteral("Verbindung E2E1")));

@@ -6,8 +6,8 @@
 
 namespace corvane {
 
-// Receives the lines a bridge sends, without CR LF, never empty.
-// Called on the I/O thread.
+// Receives the lines a bridge sends, without CR LF, never empty. Called on
+// the thread that lets the link deliver (see TBrueckenLink::Empfange).
 class TZeilenEmpfaenger {
 public:
     virtual ~TZeilenEmpfaenger() = default;
@@ -18,7 +18,7 @@ public:
 class TBrueckenLink {
 public:
     // Stops listening and drops every connection; once it returns, the
-    // receiver gets no further line. Never called on the I/O thread.
+    // receiver gets no further line.
     virtual ~TBrueckenLink() = default;
 
     // Listens on 127.0.0.1:`port` (instead of any port held so far) and starts a
@@ -29,6 +29,19 @@ public:
     // Sends `zeile` + CR LF to the first bridge that connected; without a
     // connection the line is dropped. Lines keep their order. Any thread.
     virtual void SchreibeZeile(const QString &zeile) = 0;
+
+    // For links that read only when asked (the TCP link): hands the lines the
+    // bridge sent to the receiver on the calling thread, waiting up to `ms`
+    // for the first when none is pending, and returns true. Ends early on
+    // Wecke(). One caller at a time. Links that deliver on their own return
+    // false at once; their lines are awaited on the receiver's side.
+    virtual bool Empfange(qint64 ms)
+    {
+        (void)ms;
+        return false;
+    }
+    // Ends a running Empfange at once. Any thread.
+    virtual void Wecke() {}
 };
 
 class TBrueckenFabrik {

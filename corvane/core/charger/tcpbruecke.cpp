@@ -1,17 +1,18 @@
 #include "charger/tcpbruecke.h"
 
-#include "util/einausgabethread.h"
+#include "util/lokalsocket.h"
 #include "util/zeilenpuffer.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace corvane {
 
@@ -19,114 +20,42 @@ Q_LOGGING_CATEGORY(lcBruecke, "corvane.charger.link")
 
 namespace {
 
-// Lives on the I/O thread; every member function runs there.
-class TBrueckenServer final : public QObject {
-public:
-    explicit TBrueckenServer(TZeilenEmpfaenger &empfaenger)
-        : FEmpfaenger(empfaenger)
-    {
-        connect(&FServer, &QTcpServer::newConnection, this, &TBrueckenServer::NimmVerbindungenAn);
-    }
-
-    bool Lausche(quint16 port)
-    {
-        TrenneAlle();
-        FServer.close();
-        if (FServer.listen(QHostAddress::LocalHost, port))
-            return true;
-        qCWarning(lcBruecke) << "cannot listen on port" << port << FServer.errorString();
-        return false;
-    }
-
-    void Schreibe(const QByteArray &zeile)
-    {
-        if (!FVerbindungen.isEmpty())
-            FVerbindungen.first()->write(zeile);
-    }
-
-    void Schliesse()
-    {
-        TrenneAlle();
-        FServer.close();
-    }
-
-private:
-
-    void NimmVerbindungenAn()
-    {
-        while (QTcpSocket *socket = FServer.nextPendingConnection()) {
-            socket->setParent(this);
-            // Lines are tiny and answered at once: never hold one back for coalescing.
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            FVerbindungen.append(socket);
-            FEingaenge.insert(socket, TZeilenpuffer(TTcpBrueckenFabrik::GroessteZeile));
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Lies(socket); });
-            connect(socket, &QTcpSocket::disconnected, this, [this, socket] { Entferne(socket); });
-        }
-    }
-
-    void Lies(QTcpSocket *socket)
-    {
-        const auto eingang = FEingaenge.find(socket);
-        if (eingang == FEingaenge.end())
-            return;
-        const qsizetype verworfen = eingang->Verworfen();
-        for (const QByteArray &zeile : eingang->Anhaengen(socket->readAll()))
-            FEmpfaenger.EmpfangeZeile(QString::fromLatin1(zeile));
-        if (eingang->Verworfen() != verworfen)
-            qCWarning(lcBruecke) << "dropping an over-long line from the bridge";
-    }
-
-    void Entferne(QTcpSocket *socket)
-    {
-        FVerbindungen.removeOne(socket);
-        FEingaenge.remove(socket);
-        socket->deleteLater();
-    }
-
-    void TrenneAlle()
-    {
-        for (QTcpSocket *socket : std::as_const(FVerbindungen)) {
-            socket->disconnect(this);
-            socket->flush(); // a last ":PIPE:SHUTDOWN" must still go out
-            socket->abort();
-            socket->deleteLater();
-        }
-        FVerbindungen.clear();
-        FEingaenge.clear();
-    }
-
-    TZeilenEmpfaenger &FEmpfaenger;
-    QTcpServer FServer;
-    QList<QTcpSocket *> FVerbindungen; // in the order they connected
-    QHash<QTcpSocket *, TZeilenpuffer> FEingaenge;
-};
+// How long a write waits for a bridge that does not read before the line is
+// given up and the connection dropped.
+constexpr int SendeWartezeitMs = 1000;
+// What one look at a connection reads at most; the rest comes at the next.
+constexpr qsizetype LeseHappen = 1024 * 1024;
 
 class TTcpBrueckenLink final : public TBrueckenLink {
 public:
-    TTcpBrueckenLink(TEinAusgabeThread &io, std::function<void()> freigeben, const QString &programm,
-                     const TProgrammStarter &starter, TZeilenEmpfaenger &empfaenger)
-        : FIo(io)
-        , FFreigeben(std::move(freigeben))
-        , FProgramm(programm)
+    TTcpBrueckenLink(QString programm, const TProgrammStarter &starter, TZeilenEmpfaenger &empfaenger)
+        : FProgramm(std::move(programm))
         , FStarter(starter)
+        , FEmpfaenger(empfaenger)
     {
-        FIo.Ausfuehren([this, &empfaenger] { FServer = new TBrueckenServer(empfaenger); });
     }
 
     ~TTcpBrueckenLink() override
     {
-        FIo.Ausfuehren([this] {
-            FServer->Schliesse();
-            delete FServer;
-        });
-        FFreigeben();
+        std::lock_guard lock(FLock);
+        TrenneAlle();
+        FLauscher.reset();
     }
 
     bool Oeffne(const QString &serial, quint16 port) override
     {
-        bool ok = false;
-        FIo.Ausfuehren([&] { ok = FServer->Lausche(port); });
+        QString fehler;
+        bool ok;
+        {
+            std::lock_guard lock(FLock);
+            TrenneAlle();
+            FLauscher = std::make_shared<TLokalSocket>(TLokalSocket::Lausche(port, &fehler));
+            ok = FLauscher->Gueltig();
+        }
+        // A reader waiting on the old port looks at the new one.
+        FWecker.Wecke();
+        if (!ok)
+            qCWarning(lcBruecke) << "cannot listen on port" << port << fehler;
         const QStringList argumente{QStringLiteral("Corvane"), serial,
                                     QString::number(QCoreApplication::applicationPid()), QString::number(port)};
         if (!FStarter(FProgramm, argumente))
@@ -136,16 +65,107 @@ public:
 
     void SchreibeZeile(const QString &zeile) override
     {
-        TBrueckenServer *server = FServer;
-        FIo.Einreihen([server, bytes = zeile.toLatin1() + "\r\n"] { server->Schreibe(bytes); });
+        const QByteArray bytes = zeile.toLatin1() + "\r\n";
+        std::lock_guard lock(FLock);
+        NimmVerbindungenAn();
+        // A connection found broken on writing is gone; the next in line is
+        // then the first.
+        while (!FVerbindungen.empty()) {
+            if (FVerbindungen.front()->Socket.SendeAlles(bytes, SendeWartezeitMs))
+                return;
+            qCWarning(lcBruecke) << "dropping a bridge connection that takes no more lines";
+            FVerbindungen.erase(FVerbindungen.begin());
+        }
     }
 
+    bool Empfange(qint64 ms) override
+    {
+        QList<QByteArray> zeilen;
+        std::vector<TLokalSocket::Handle> handles;
+        std::shared_ptr<TLokalSocket> lauscher;
+        std::vector<std::shared_ptr<TVerbindung>> gehalten;
+        {
+            std::lock_guard lock(FLock);
+            NimmVerbindungenAn();
+            LiesAlle(zeilen);
+            if (zeilen.isEmpty() && ms > 0) {
+                // Held while waiting, so that no handle is closed and reused
+                // under the poll when another thread moves the link.
+                lauscher = FLauscher;
+                gehalten = FVerbindungen;
+                handles.push_back(FWecker.Lesbar());
+                if (lauscher && lauscher->Gueltig())
+                    handles.push_back(lauscher->Nummer());
+                for (const auto &v : gehalten)
+                    handles.push_back(v->Socket.Nummer());
+            }
+        }
+        if (!handles.empty()) {
+            WarteAufLesbar(handles, int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+            FWecker.Leere();
+            std::lock_guard lock(FLock);
+            NimmVerbindungenAn();
+            LiesAlle(zeilen);
+        }
+        for (const QByteArray &zeile : std::as_const(zeilen))
+            FEmpfaenger.EmpfangeZeile(QString::fromLatin1(zeile));
+        return true;
+    }
+
+    void Wecke() override { FWecker.Wecke(); }
+
 private:
-    TEinAusgabeThread &FIo;
-    std::function<void()> FFreigeben;
-    QString FProgramm;
-    TProgrammStarter FStarter;
-    TBrueckenServer *FServer = nullptr; // owned; lives on the I/O thread
+    struct TVerbindung {
+        TLokalSocket Socket;
+        TZeilenpuffer Eingang{TTcpBrueckenFabrik::GroessteZeile};
+    };
+
+    // With FLock held.
+    void NimmVerbindungenAn()
+    {
+        if (!FLauscher)
+            return;
+        for (TLokalSocket s = FLauscher->NimmAn(); s.Gueltig(); s = FLauscher->NimmAn())
+            FVerbindungen.push_back(std::make_shared<TVerbindung>(TVerbindung{std::move(s), {}}));
+    }
+
+    // With FLock held: the complete lines every connection has sent so far.
+    void LiesAlle(QList<QByteArray> &zeilen)
+    {
+        for (auto it = FVerbindungen.begin(); it != FVerbindungen.end();) {
+            TVerbindung &v = **it;
+            bool zu = false;
+            const QByteArray daten = v.Socket.LiesVerfuegbares(LeseHappen, zu);
+            if (!daten.isEmpty()) {
+                const qsizetype verworfen = v.Eingang.Verworfen();
+                zeilen += v.Eingang.Anhaengen(daten);
+                if (v.Eingang.Verworfen() != verworfen)
+                    qCWarning(lcBruecke) << "dropping an over-long line from the bridge";
+            }
+            it = zu ? FVerbindungen.erase(it) : std::next(it);
+        }
+    }
+
+    // With FLock held.
+    void TrenneAlle()
+    {
+        // Read what is left, so that closing ends the connection in order and
+        // a last ":PIPE:SHUTDOWN" still reaches the bridge.
+        for (const auto &v : FVerbindungen) {
+            bool zu = false;
+            v->Socket.LiesVerfuegbares(LeseHappen, zu);
+        }
+        FVerbindungen.clear();
+    }
+
+    const QString FProgramm;
+    const TProgrammStarter &FStarter;
+    TZeilenEmpfaenger &FEmpfaenger;
+    TWecker FWecker;
+
+    std::mutex FLock; // guards FLauscher and FVerbindungen
+    std::shared_ptr<TLokalSocket> FLauscher;
+    std::vector<std::shared_ptr<TVerbindung>> FVerbindungen; // in the order they connected
 };
 
 } // namespace
@@ -155,34 +175,10 @@ bool StarteLosgeloest(const QString &programm, const QStringList &argumente)
     return QProcess::startDetached(programm, argumente);
 }
 
-TTcpBrueckenFabrik::TTcpBrueckenFabrik(QString programmOrdner, TProgrammStarter starter, int linksProThread)
+TTcpBrueckenFabrik::TTcpBrueckenFabrik(QString programmOrdner, TProgrammStarter starter)
     : FProgrammOrdner(std::move(programmOrdner))
     , FStarter(std::move(starter))
-    , FLinksProThread(std::max(1, linksProThread))
 {
-}
-
-TTcpBrueckenFabrik::~TTcpBrueckenFabrik() = default;
-
-TEinAusgabeThread &TTcpBrueckenFabrik::NimmPlatz()
-{
-    std::lock_guard lock(FLock);
-    auto frei = std::min_element(FPlaetze.begin(), FPlaetze.end(),
-                                 [](const TIoPlatz &a, const TIoPlatz &b) { return a.Links < b.Links; });
-    if (frei == FPlaetze.end() || frei->Links >= FLinksProThread) {
-        FPlaetze.push_back({std::make_unique<TEinAusgabeThread>(), 0});
-        frei = std::prev(FPlaetze.end());
-    }
-    ++frei->Links;
-    return *frei->Thread;
-}
-
-void TTcpBrueckenFabrik::GibPlatzFrei(TEinAusgabeThread &thread)
-{
-    std::lock_guard lock(FLock);
-    for (TIoPlatz &platz : FPlaetze)
-        if (platz.Thread.get() == &thread)
-            --platz.Links;
 }
 
 std::unique_ptr<TBrueckenLink> TTcpBrueckenFabrik::Erzeuge(TZeilenEmpfaenger &empfaenger)
@@ -192,9 +188,7 @@ std::unique_ptr<TBrueckenLink> TTcpBrueckenFabrik::Erzeuge(TZeilenEmpfaenger &em
 #else
     const QString name = QStringLiteral("Linkagent");
 #endif
-    TEinAusgabeThread &io = NimmPlatz();
-    return std::make_unique<TTcpBrueckenLink>(io, [this, &io] { GibPlatzFrei(io); },
-                                              QDir(FProgrammOrdner).filePath(name), FStarter, empfaenger);
+    return std::make_unique<TTcpBrueckenLink>(QDir(FProgrammOrdner).filePath(name), FStarter, empfaenger);
 }
 
 } // namespace corvane

@@ -5,31 +5,25 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <vector>
 
 namespace corvane {
-
-class TEinAusgabeThread;
 
 // Starts a program with an argument list and does not wait for it.
 using TProgrammStarter = std::function<bool(const QString &programm, const QStringList &argumente)>;
 bool StarteLosgeloest(const QString &programm, const QStringList &argumente);
 
-// The real bridge links: a QTcpServer on 127.0.0.1 per charger and the bridge
+// The real bridge links: a TCP server on 127.0.0.1 per charger and the bridge
 // program Linkagent started from `programmOrdner` as
 // `Linkagent Corvane <serial> <pid> <port>`.
 //
-// The servers and their sockets live on a few I/O threads of the factory, at
-// most `linksProThread` links each: Qt's event dispatcher polls every socket
-// of its thread at each wake-up, so one thread for a hundred chargers would
-// spend its time polling. The factory outlives every link it made.
+// A link has no thread of its own: the thread running an exchange writes the
+// line and reads the answer itself, in Empfange. Every hop through another
+// thread would cost a wake-up per line, and a hundred chargers exchange more
+// than a thousand lines a second. Connections that arrived are taken on at
+// each write and read, so the first bridge that connected is the one written to. The factory outlives every link it made.
 class TTcpBrueckenFabrik final : public TBrueckenFabrik {
 public:
-    explicit TTcpBrueckenFabrik(QString programmOrdner, TProgrammStarter starter = StarteLosgeloest,
-                                int linksProThread = 8);
-    ~TTcpBrueckenFabrik() override;
+    explicit TTcpBrueckenFabrik(QString programmOrdner, TProgrammStarter starter = StarteLosgeloest);
 
     std::unique_ptr<TBrueckenLink> Erzeuge(TZeilenEmpfaenger &empfaenger) override;
 
@@ -37,19 +31,8 @@ public:
     static constexpr qsizetype GroessteZeile = 64 * 1024;
 
 private:
-    struct TIoPlatz {
-        std::unique_ptr<TEinAusgabeThread> Thread;
-        int Links = 0;
-    };
-    TEinAusgabeThread &NimmPlatz();
-    void GibPlatzFrei(TEinAusgabeThread &thread);
-
     QString FProgrammOrdner;
     TProgrammStarter FStarter;
-    const int FLinksProThread;
-    std::mutex FLock; // guards FPlaetze
-    std::vector<TIoPlatz> FPlaetze;
-
 };
 
 } // namespace corvane

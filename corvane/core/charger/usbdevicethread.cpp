@@ -70,6 +70,7 @@ void TUSBDeviceThread::Stoppe()
         FAufwecken = true;
     }
     FSignal.notify_all();
+    Liveserver->Wecke();
     if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id())
         FThread.join();
 }
@@ -139,6 +140,8 @@ bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, in
     {
         std::lock_guard austausch(CriticalSection);
         const QString schluessel = AntwortSchluessel(Befehl);
+        // Lines that came since the last exchange are no answer to this one.
+        Liveserver->Empfange(0);
         {
             std::lock_guard lock(FPufferLock);
             FEmpfangspuffer.clear();
@@ -160,7 +163,13 @@ bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, in
             if (ergebnis == Abgleich::Verworfen)
                 FEmpfangspuffer.clear();
             const quint64 stand = FPufferStand;
-            uhr.Warte(FSignal, lock, TIMEOUT - vergangen, [&] { return FPufferStand != stand || Abbrechen(); });
+            // A link that reads only when asked delivers here, on this thread;
+            // the others deliver on their own and are waited for.
+            lock.unlock();
+            const bool gelesen = Liveserver->Empfange(TIMEOUT - vergangen);
+            lock.lock();
+            if (!gelesen)
+                uhr.Warte(FSignal, lock, TIMEOUT - vergangen, [&] { return FPufferStand != stand || Abbrechen(); });
         }
         lock.unlock();
         // Still inside the exchange: whoever releases the record waits for it.

@@ -72,7 +72,7 @@ public:
     // The worker is being released or the application ends: stop what you do.
     bool Abbrechen() const;
 
-    // The link delivers the bridge's lines here (I/O thread).
+    // The link delivers the bridge's lines here (see TBrueckenLink::Empfange).
     void EmpfangeZeile(const QString &zeile) override;
 
     // The receive buffer is cut back to about half of this when it grows past

@@ -79,16 +79,6 @@ std::future<bool> Austausch(TUSBDeviceThread &w, const QString &befehl, bool mus
 
 bool Fertig(std::future<bool> &f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
 
-// Connected on the client side is not yet accepted by the server: a line
-// from the bridge that reaches the worker shows that it is.
-bool Angenommen(FakeBruecke &bruecke, TUSBDevice &geraet)
-{
-    if (!bruecke.verbunden())
-        return false;
-    bruecke.Socket.write("angemeldet\r\n");
-    return QTest::qWaitFor([&] { return geraet.Verbindung().Empfangspuffer().contains("angemeldet"); }, 20000);
-}
-
 } // namespace
 
 // The TCP link between a worker and its bridge, and the worker's thread, on
@@ -131,7 +121,7 @@ private slots:
         TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
         geraet.SetzeSerienNummer(QStringLiteral("S1"));
         FakeBruecke bruecke(port);
-        QVERIFY(Angenommen(bruecke, geraet));
+        QVERIFY(bruecke.verbunden());
 
         auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen, QStringList{"?00200209"}, 10000);
@@ -155,13 +145,23 @@ private slots:
         geraet.SetzeSerienNummer(QStringLiteral("S1"));
         FakeBruecke bruecke(port);
         QVERIFY(bruecke.verbunden());
+        // Lines the bridge sent between exchanges belong to no exchange.
+        bruecke.Socket.write("alt\r\n");
+        bruecke.Socket.flush();
+        QTest::qWait(50);
+        auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), false, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen, QStringList{"?00200209"}, 10000);
         QByteArray daten = "\r\n\nabc\nd\re\r\n";
         daten += QByteArray("\x01\xff\x00z\n", 5);
         daten += QByteArray(2 * 1024 * 1024, 'x') + "\n"; // far beyond any line: dropped
-        daten += "ok\r\n";
+        const QString antwort = Antwortzeile("002", "V3.02");
+        daten += antwort.toLatin1() + "\r\n";
         bruecke.Socket.write(daten);
-        const QString erwartet = QStringLiteral("abc\r\nde\r\n") + QString::fromLatin1("\x01\xff\x00z", 4) + "\r\nok\r\n";
-        QTRY_COMPARE_WITH_TIMEOUT(geraet.Verbindung().Empfangspuffer(), erwartet, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 20000);
+        QVERIFY(ergebnis.get());
+        const QString erwartet =
+            QStringLiteral("abc\r\nde\r\n") + QString::fromLatin1("\x01\xff\x00z", 4) + "\r\n" + antwort + "\r\n";
+        QCOMPARE(geraet.Verbindung().Empfangspuffer(), erwartet);
     }
 
     void nurDieErsteBrueckeHoert()
@@ -172,15 +172,20 @@ private slots:
         geraet.SetzeSerienNummer(QStringLiteral("S1"));
         FakeBruecke erste(port);
         QVERIFY(erste.verbunden());
-        QTest::qWait(100); // let the server take the first one first
         FakeBruecke zweite(port);
         QVERIFY(zweite.verbunden());
-        erste.Socket.write("von der ersten\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(geraet.Verbindung().Empfangspuffer().contains("ersten"), 10000);
+        auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), false, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(erste.Zeilen, QStringList{"?00200209"}, 10000);
+        // Both are heard, only the first is written to.
         zweite.Socket.write("von der zweiten\r\n");
-        QTRY_VERIFY_WITH_TIMEOUT(geraet.Verbindung().Empfangspuffer().contains("zweiten"), 10000);
+        zweite.Socket.flush();
+        QTest::qWait(50);
+        erste.Socket.write(Antwortzeile("002", "V3.02").toLatin1() + "\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 10000);
+        QVERIFY(ergebnis.get());
+        QVERIFY(geraet.Verbindung().Empfangspuffer().startsWith("von der zweiten\r\n*002"));
         geraet.Verbindung().WritePipe(QStringLiteral(":PIPE:ENUMERATE"));
-        QTRY_COMPARE_WITH_TIMEOUT(erste.Zeilen, QStringList{":PIPE:ENUMERATE"}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(erste.Zeilen, (QStringList{"?00200209", ":PIPE:ENUMERATE"}), 10000);
         QTest::qWait(100);
         QVERIFY(zweite.Zeilen.isEmpty());
     }
@@ -193,7 +198,7 @@ private slots:
         geraet.SetzeSerienNummer(QStringLiteral("S1"));
         {
             FakeBruecke bruecke(port);
-            QVERIFY(Angenommen(bruecke, geraet));
+            QVERIFY(bruecke.verbunden());
             auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 500);
             QTRY_VERIFY_WITH_TIMEOUT(!bruecke.Zeilen.isEmpty(), 10000);
             bruecke.Socket.write(Antwortzeile("002", "V3.02").left(6).toLatin1());
@@ -224,7 +229,7 @@ private slots:
         auto geraet = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), a.Kontext);
         geraet->SetzeSerienNummer(QStringLiteral("S1"));
         FakeBruecke bruecke(port);
-        QVERIFY(Angenommen(bruecke, *geraet));
+        QVERIFY(bruecke.verbunden());
         auto ergebnis = Austausch(geraet->Verbindung(), QStringLiteral("SETTIMEOUT16000?07500000"), true, 299999);
         QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen.size(), 1, 10000);
         geraet.reset(); // must not wait for the five minutes

@@ -20,6 +20,7 @@
 #include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -85,7 +86,8 @@ struct Simulation {
         Kontext.PollThreadsStarten = pollen;
         Kontext.PollIntervallMs = 750;
         Kontext.ReinitDatei = Ordner.filePath(QStringLiteral("Reinit"));
-        Kontext.PortZaehler = 20000 + (getpid() % 20000);
+        // Below the ephemeral range, where the bridges' own connections live.
+        Kontext.PortZaehler = 10000 + (getpid() % 20000);
         for (int i = 0; i < anzahl; ++i) {
             auto g = std::make_unique<TUSBDevice>(QStringLiteral("Volmar Compact"), Kontext);
             if (vorbereiten)
@@ -112,12 +114,14 @@ struct Simulation {
 };
 
 // A blocking echo pair on loopback: the bare cost of a line there and back.
+// The echo runs in a forked process, as a bridge does, or on a thread of this
+// process for reference.
 struct PingPong {
     int Lauscher = -1, Client = -1, Server = -1;
     std::thread Gegenstelle;
-    std::atomic<bool> Ende{false};
+    pid_t Kind = -1;
 
-    explicit PingPong(size_t antwortLaenge)
+    PingPong(size_t antwortLaenge, bool eigenerProzess)
     {
         Lauscher = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in adresse{};
@@ -133,28 +137,55 @@ struct PingPong {
         const int an = 1;
         setsockopt(Client, IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
         setsockopt(Server, IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
-        Gegenstelle = std::thread([this, antwortLaenge] {
-            std::string antwort(antwortLaenge - 1, 'a');
-            antwort += '\n';
-            char puffer[512];
-            while (!Ende) {
-                const ssize_t n = read(Server, puffer, sizeof puffer);
-                if (n <= 0)
-                    return;
-                if (puffer[n - 1] == '\n' && write(Server, antwort.data(), antwort.size()) < 0)
-                    return;
+        std::string antwort(antwortLaenge - 1, 'a');
+        antwort += '\n';
+        if (eigenerProzess) {
+            Kind = fork();
+            if (Kind == 0) {
+                close(Client);
+                Echo(Server, antwort);
+                _exit(0);
             }
-        });
+            close(Server);
+            Server = -1;
+        } else {
+            Gegenstelle = std::thread([this, antwort] { Echo(Server, antwort); });
+        }
     }
-    ~PingPong()
+    ~PingPong() { Beende(); }
+    // Ends the echo; returns the CPU seconds of the child process (0 for a thread).
+    double Beende()
     {
-        Ende = true;
+        if (Client < 0)
+            return 0;
+        double kindCpu = 0;
         shutdown(Client, SHUT_RDWR);
-        shutdown(Server, SHUT_RDWR);
-        Gegenstelle.join();
+        if (Kind > 0) {
+            rusage r{};
+            int status = 0;
+            if (wait4(Kind, &status, 0, &r) == Kind)
+                kindCpu = r.ru_utime.tv_sec + r.ru_stime.tv_sec + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+        } else {
+            shutdown(Server, SHUT_RDWR);
+            Gegenstelle.join();
+            close(Server);
+        }
         close(Client);
-        close(Server);
         close(Lauscher);
+        Client = -1;
+        return kindCpu;
+    }
+    // Ends when the client side shuts down.
+    static void Echo(int socket, const std::string &antwort)
+    {
+        char puffer[512];
+        for (;;) {
+            const ssize_t n = read(socket, puffer, sizeof puffer);
+            if (n <= 0)
+                return;
+            if (puffer[n - 1] == '\n' && write(socket, antwort.data(), antwort.size()) < 0)
+                return;
+        }
     }
     bool RundeReise(const std::string &zeile)
     {
@@ -171,8 +202,9 @@ struct PingPong {
     }
 };
 
-std::vector<double> AustauschZeiten, PingPongZeiten;
+std::vector<double> AustauschZeiten, PingPongZeiten, ThreadPingPongZeiten;
 double PingPongCpuProRunde = 0;
+double AustauschCpu = 0; // of this process per fuehrebefelaus
 const std::string Anfrage = "?00200209\r\n";
 size_t AntwortLaenge = 0;
 
@@ -186,17 +218,20 @@ void BM_fuehrebefelaus(benchmark::State &state)
     TUSBDeviceThread &w = sim.Geraete.front()->Verbindung();
     const QString befehl = QString::fromLatin1(Anfrage.data(), 9);
     AntwortLaenge = size_t(w.Empfangspuffer().size());
+    const double cpu0 = CpuSekunden();
     for (auto _ : state) {
         const auto t0 = Uhrzeit::now();
         if (!w.fuehrebefelaus(befehl, true, 1000))
             state.SkipWithError("no answer");
         AustauschZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
     }
+    AustauschCpu = (CpuSekunden() - cpu0) / double(state.iterations());
 }
 
+// Both ends' CPU counts, the child's from its rusage once it has ended.
 void BM_RohesPingPong(benchmark::State &state)
 {
-    PingPong pp(AntwortLaenge ? AntwortLaenge : 26);
+    PingPong pp(AntwortLaenge ? AntwortLaenge : 26, true);
     long runden = 0;
     const double cpu0 = CpuSekunden();
     for (auto _ : state) {
@@ -206,11 +241,24 @@ void BM_RohesPingPong(benchmark::State &state)
         PingPongZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
         ++runden;
     }
-    PingPongCpuProRunde = runden ? (CpuSekunden() - cpu0) / runden : 0;
+    const double cpu = CpuSekunden() - cpu0 + pp.Beende();
+    PingPongCpuProRunde = runden ? cpu / runden : 0;
+}
+
+void BM_RohesPingPongThreads(benchmark::State &state)
+{
+    PingPong pp(AntwortLaenge ? AntwortLaenge : 26, false);
+    for (auto _ : state) {
+        const auto t0 = Uhrzeit::now();
+        if (!pp.RundeReise(Anfrage))
+            state.SkipWithError("ping-pong broke");
+        ThreadPingPongZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
+    }
 }
 
 BENCHMARK(BM_fuehrebefelaus)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RohesPingPong)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RohesPingPongThreads)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // The core polling many Compact chargers at the default interval: CPU of this
 // process per exchange, and its resident memory.
@@ -248,8 +296,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     const double austausch = Median(AustauschZeiten);
     const double roh = Median(PingPongZeiten);
-    std::printf("round trip: fuehrebefelaus median %.1f us, raw ping-pong median %.1f us, ratio %.2f (goal <= 1.3)\n",
+    std::printf("round trip: fuehrebefelaus median %.1f us, raw ping-pong with a peer process median %.1f us, "
+                "ratio %.2f (goal <= 1.3)\n",
                 austausch, roh, roh > 0 ? austausch / roh : 0);
+    std::printf("round trip: CPU of the core process per fuehrebefelaus %.1f us\n", AustauschCpu * 1e6);
+    std::printf("round trip: for reference, raw ping-pong between two threads of one process median %.1f us\n",
+                Median(ThreadPingPongZeiten));
     const int sekunden = qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS") > 0
                              ? qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS")
                              : 30;

@@ -4,7 +4,6 @@
 #include "protokollierung.h"
 #include "prozesse.h"
 
-#include <QHostAddress>
 
 namespace linkagent {
 
@@ -47,16 +46,6 @@ TBruecke::TBruecke(quint16 port, qint64 besitzer, int besitzerPruefungMs, TGegen
 {
     FGegenstelle->setParent(this);
     connect(FGegenstelle, &TGegenstelle::Senden, this, &TBruecke::Senden);
-    connect(&FSocket, &QTcpSocket::readyRead, this, &TBruecke::Lesen);
-    connect(&FSocket, &QTcpSocket::connected, this, [this] {
-        FSocket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        FPuffer = {};
-        qCInfo(lcBruecke) << "connected to port" << FPort;
-    });
-    connect(&FSocket, &QTcpSocket::stateChanged, this, [this](QAbstractSocket::SocketState zustand) {
-        if (zustand == QAbstractSocket::UnconnectedState && !FWiederholung.isActive())
-            FWiederholung.start();
-    });
     FWiederholung.setSingleShot(true);
     FWiederholung.setInterval(WiederholungMs);
     connect(&FWiederholung, &QTimer::timeout, this, &TBruecke::Verbinde);
@@ -66,9 +55,6 @@ TBruecke::TBruecke(quint16 port, qint64 besitzer, int besitzerPruefungMs, TGegen
 
 TBruecke::~TBruecke()
 {
-    // The socket reports its last state change while it is torn down; by then
-    // the timers are gone.
-    FSocket.disconnect(this);
     delete FGegenstelle;
 }
 
@@ -83,9 +69,43 @@ void TBruecke::Start()
 
 void TBruecke::Verbinde()
 {
-    if (FSocket.state() != QAbstractSocket::UnconnectedState)
+    if (FSocket.Gueltig())
         return;
-    FSocket.connectToHost(QHostAddress::LocalHost, FPort);
+    FSocket = corvane::TLokalSocket::Verbinde(FPort);
+    if (!FSocket.Gueltig()) {
+        FWiederholung.start();
+        return;
+    }
+    FSchreibbar = std::make_unique<QSocketNotifier>(qintptr(FSocket.Nummer()), QSocketNotifier::Write);
+    connect(FSchreibbar.get(), &QSocketNotifier::activated, this, &TBruecke::VerbindungFertig);
+}
+
+void TBruecke::VerbindungFertig()
+{
+    // Off before its socket may close; not deleted inside its own signal.
+    FSchreibbar->setEnabled(false);
+    FSchreibbar.release()->deleteLater();
+    if (!FSocket.Verbunden()) {
+        Getrennt();
+        return;
+    }
+    FVerbunden = true;
+    FPuffer = {};
+    FLesbar = std::make_unique<QSocketNotifier>(qintptr(FSocket.Nummer()), QSocketNotifier::Read);
+    connect(FLesbar.get(), &QSocketNotifier::activated, this, &TBruecke::Lesen);
+    qCInfo(lcBruecke) << "connected to port" << FPort;
+}
+
+void TBruecke::Getrennt()
+{
+    if (FLesbar) {
+        FLesbar->setEnabled(false);
+        FLesbar.release()->deleteLater();
+    }
+    FSocket.Schliesse();
+    FVerbunden = false;
+    if (!FWiederholung.isActive())
+        FWiederholung.start();
 }
 
 void TBruecke::PruefeBesitzer()
@@ -98,8 +118,15 @@ void TBruecke::PruefeBesitzer()
 
 void TBruecke::Lesen()
 {
-    for (const QByteArray &zeile : FPuffer.Anhaengen(FSocket.readAll()))
+    bool zu = false;
+    const QByteArray daten = FSocket.LiesVerfuegbares(1024 * 1024, zu);
+    for (const QByteArray &zeile : FPuffer.Anhaengen(daten)) {
         Verarbeite(zeile);
+        if (!FSocket.Gueltig())
+            return;
+    }
+    if (zu)
+        Getrennt();
 }
 
 void TBruecke::Verarbeite(const QByteArray &zeile)
@@ -134,10 +161,10 @@ void TBruecke::Steuerzeile(const QByteArray &zeile)
 void TBruecke::Senden(const QByteArray &daten)
 {
     // With nobody connected the charger's words are lost, as on a real line.
-    if (FSocket.state() != QAbstractSocket::ConnectedState)
+    if (!FVerbunden)
         return;
-    FSocket.write(daten);
-    FSocket.flush();
+    if (!FSocket.SendeAlles(daten, SendeWartezeitMs))
+        Getrennt();
 }
 
 } // namespace linkagent

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "gegenstelle.h"
+#include "util/lokalsocket.h"
 #include "util/zeilenpuffer.h"
 
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
+
+#include <memory>
 
 namespace linkagent {
 
@@ -13,11 +16,15 @@ using corvane::TZeilenpuffer;
 // The Corvane side of the bridge: a TCP client of 127.0.0.1:<port> that
 // hands requests to the charger side, answers back, and obeys the ":PIPE:"
 // control lines. Reconnects about once a second while its owner lives.
-// Everything runs on the thread that created it.
+// Everything runs on the thread that created it. A plain socket read on its
+// notifier and written at once: an answer leaves in the same turn of the
+// event loop that brought the request.
 class TBruecke : public QObject {
     Q_OBJECT
 public:
     static constexpr int WiederholungMs = 1000;
+    // How long an answer waits for a Corvane that does not read.
+    static constexpr int SendeWartezeitMs = 1000;
 
     // Takes ownership of `gegenstelle`. `besitzer` is the pid of the Corvane
     // that started the bridge (<= 0: none to watch); `besitzerPruefungMs` how
@@ -34,6 +41,8 @@ signals:
 
 private:
     void Verbinde();
+    void VerbindungFertig();
+    void Getrennt();
     void Lesen();
     void Verarbeite(const QByteArray &zeile);
     void Steuerzeile(const QByteArray &zeile);
@@ -46,8 +55,11 @@ private:
     TZeilenpuffer FPuffer;
     QTimer FWiederholung;
     QTimer FBesitzerTimer;
-    // Last: its destructor still signals a state change, which uses the timers.
-    QTcpSocket FSocket;
+    corvane::TLokalSocket FSocket;
+    bool FVerbunden = false;
+    // Watch FSocket: for the connect to finish, then for what comes in.
+    std::unique_ptr<QSocketNotifier> FSchreibbar;
+    std::unique_ptr<QSocketNotifier> FLesbar;
 };
 
 // "SETTIMEOUT" + five digits in front of a request: the request without it

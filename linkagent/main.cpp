@@ -53,6 +53,9 @@ TGegenstelle *WaehleGegenstelle(const QString &seriennummer)
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event dispatcher: the bridge needs no glib main loop, and every
+    // request pays for the dispatcher's turn.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     bool portOk = false, besitzerOk = false;

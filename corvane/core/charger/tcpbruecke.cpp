@@ -67,7 +67,8 @@ public:
     {
         const QByteArray bytes = zeile.toLatin1() + "\r\n";
         std::lock_guard lock(FLock);
-        NimmVerbindungenAn();
+        if (FVerbindungen.empty())
+            NimmVerbindungenAn();
         // A connection found broken on writing is gone; the next in line is
         // then the first.
         while (!FVerbindungen.empty()) {
@@ -81,31 +82,13 @@ public:
     bool Empfange(qint64 ms) override
     {
         QList<QByteArray> zeilen;
-        std::vector<TLokalSocket::Handle> handles;
-        std::shared_ptr<TLokalSocket> lauscher;
-        std::vector<std::shared_ptr<TVerbindung>> gehalten;
-        {
+        if (ms <= 0) {
             std::lock_guard lock(FLock);
-            NimmVerbindungenAn();
-            LiesAlle(zeilen);
-            if (zeilen.isEmpty() && ms > 0) {
-                // Held while waiting, so that no handle is closed and reused
-                // under the poll when another thread moves the link.
-                lauscher = FLauscher;
-                gehalten = FVerbindungen;
-                handles.push_back(FWecker.Lesbar());
-                if (lauscher && lauscher->Gueltig())
-                    handles.push_back(lauscher->Nummer());
-                for (const auto &v : gehalten)
-                    handles.push_back(v->Socket.Nummer());
-            }
-        }
-        if (!handles.empty()) {
-            WarteAufLesbar(handles, int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
-            FWecker.Leere();
-            std::lock_guard lock(FLock);
-            NimmVerbindungenAn();
-            LiesAlle(zeilen);
+            if (FVerbindungen.empty())
+                NimmVerbindungenAn();
+            LiesAlle(zeilen, {});
+        } else {
+            WarteUndLies(ms, zeilen);
         }
         for (const QByteArray &zeile : std::as_const(zeilen))
             FEmpfaenger.EmpfangeZeile(QString::fromLatin1(zeile));
@@ -120,6 +103,41 @@ private:
         TZeilenpuffer Eingang{TTcpBrueckenFabrik::GroessteZeile};
     };
 
+    // Waits up to `ms` until the bridge sends, a bridge connects or Wecke()
+    // is called, then reads what came.
+    void WarteUndLies(qint64 ms, QList<QByteArray> &zeilen)
+    {
+        // Held while waiting, so that no handle is closed and reused under
+        // the poll when another thread moves the link.
+        std::shared_ptr<TLokalSocket> lauscher;
+        std::vector<std::shared_ptr<TVerbindung>> gehalten;
+        std::vector<TLokalSocket::Handle> handles{FWecker.Lesbar()};
+        {
+            std::lock_guard lock(FLock);
+            lauscher = FLauscher;
+            gehalten = FVerbindungen;
+        }
+        const bool lauschend = lauscher && lauscher->Gueltig();
+        if (lauschend)
+            handles.push_back(lauscher->Nummer());
+        for (const auto &v : gehalten)
+            handles.push_back(v->Socket.Nummer());
+
+        const std::vector<bool> lesbar =
+            WarteAufLesbar(handles, int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+        if (lesbar[0])
+            FWecker.Leere();
+        std::lock_guard lock(FLock);
+        if (lauschend && lesbar[1] && lauscher == FLauscher)
+            NimmVerbindungenAn();
+        std::vector<const TVerbindung *> bereit;
+        for (size_t i = 0; i < gehalten.size(); ++i)
+            if (lesbar[i + (lauschend ? 2 : 1)])
+                bereit.push_back(gehalten[i].get());
+        if (!bereit.empty())
+            LiesAlle(zeilen, bereit);
+    }
+
     // With FLock held.
     void NimmVerbindungenAn()
     {
@@ -129,11 +147,16 @@ private:
             FVerbindungen.push_back(std::make_shared<TVerbindung>(TVerbindung{std::move(s), {}}));
     }
 
-    // With FLock held: the complete lines every connection has sent so far.
-    void LiesAlle(QList<QByteArray> &zeilen)
+    // With FLock held: the complete lines the connections in `nur` (empty:
+    // every connection) have sent so far. Connections found closed are gone.
+    void LiesAlle(QList<QByteArray> &zeilen, const std::vector<const TVerbindung *> &nur)
     {
         for (auto it = FVerbindungen.begin(); it != FVerbindungen.end();) {
             TVerbindung &v = **it;
+            if (!nur.empty() && std::find(nur.begin(), nur.end(), &v) == nur.end()) {
+                ++it;
+                continue;
+            }
             bool zu = false;
             const QByteArray daten = v.Socket.LiesVerfuegbares(LeseHappen, zu);
             if (!daten.isEmpty()) {

@@ -134,6 +134,47 @@ TLokalSocket TLokalSocket::Lausche(quint16 port, QString *fehler)
     return s;
 }
 
+TLokalSocket TLokalSocket::Verbinde(quint16 port)
+{
+    TLokalSocket s(NeuerSocket(SOCK_STREAM));
+    if (!s.Gueltig() || !NichtBlockierend(s.FHandle))
+        return {};
+    const sockaddr_in adresse = Loopback(port);
+    if (connect(s.FHandle, reinterpret_cast<const sockaddr *>(&adresse), sizeof adresse) == 0)
+        return s;
+#ifdef _WIN32
+    const bool laeuft = WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    const bool laeuft = errno == EINPROGRESS || errno == EINTR;
+#endif
+    return laeuft ? std::move(s) : TLokalSocket();
+}
+
+bool TLokalSocket::Verbunden() const
+{
+    if (!Gueltig())
+        return false;
+    int fehler = 0;
+#ifdef _WIN32
+    int laenge = sizeof fehler;
+#else
+    socklen_t laenge = sizeof fehler;
+#endif
+    if (getsockopt(FHandle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&fehler), &laenge) != 0 || fehler != 0)
+        return false;
+    sockaddr_in gegenueber{};
+#ifdef _WIN32
+    int adressLaenge = sizeof gegenueber;
+#else
+    socklen_t adressLaenge = sizeof gegenueber;
+#endif
+    if (getpeername(FHandle, reinterpret_cast<sockaddr *>(&gegenueber), &adressLaenge) != 0)
+        return false;
+    const int an = 1;
+    setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char *>(&an), sizeof an);
+    return true;
+}
+
 TLokalSocket TLokalSocket::NimmAn() const
 {
     if (!Gueltig())
@@ -170,6 +211,10 @@ QByteArray TLokalSocket::LiesVerfuegbares(qsizetype hoechstens, bool &zu) const
         const auto n = recv(FHandle, puffer, int(sizeof puffer), 0);
         if (n > 0) {
             daten.append(puffer, qsizetype(n));
+            // A short read has taken what there was; asking again would only
+            // cost a call that finds nothing.
+            if (n < static_cast<long long>(sizeof puffer))
+                break;
             continue;
         }
         if (n < 0 && Unterbrochen())

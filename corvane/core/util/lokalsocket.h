@@ -42,12 +42,18 @@ public:
 
     // Listens on 127.0.0.1:`port`; invalid with `fehler` set when it cannot.
     static TLokalSocket Lausche(quint16 port, QString *fehler = nullptr);
+    // Starts connecting to 127.0.0.1:`port`; invalid when it cannot even
+    // start. Wait until it can be written, then ask Verbunden().
+    static TLokalSocket Verbinde(quint16 port);
+    // A connection started by Verbinde is made (with TCP_NODELAY set).
+    bool Verbunden() const;
     // A connection waiting on this listening socket, with TCP_NODELAY set;
     // invalid when none is waiting.
     TLokalSocket NimmAn() const;
 
-    // Everything there is to read, up to `hoechstens` bytes. `zu` is set when
-    // the peer closed the connection or it broke.
+    // What there is to read now, up to `hoechstens` bytes; a short read ends
+    // it, the rest is found readable again. `zu` is set when the peer closed
+    // the connection or it broke.
     QByteArray LiesVerfuegbares(qsizetype hoechstens, bool &zu) const;
     // Sends all of `daten`, waiting up to `wartezeitMs` for room in the send
     // buffer. False when the connection is broken or stayed full.

@@ -222,6 +222,37 @@ private slots:
         QVERIFY(beantwortet);
     }
 
+    void umzugWaehrendEinAustauschWartet()
+    {
+        // The link moves to a new port while another thread waits for an
+        // answer on the old one: the wait ends by its time-out, the old
+        // bridge is told to go, and the next exchange reaches the new bridge.
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke alt(port);
+        QVERIFY(alt.verbunden());
+        auto wartend = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(alt.Zeilen, QStringList{"?00200209"}, 10000);
+        geraet.SetzeSerienNummer(QStringLiteral("S2"));
+        QCOMPARE(geraet.Verbindung().Port(), port + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(alt.Zeilen.contains(":PIPE:SHUTDOWN"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(alt.Socket.state(), QAbstractSocket::UnconnectedState, 10000);
+        // Late words of the old bridge cannot reach the record any more.
+        QTRY_VERIFY_WITH_TIMEOUT(Fertig(wartend), 20000);
+        QVERIFY(!wartend.get());
+
+        FakeBruecke neu(port + 1);
+        neu.Antworten = true;
+        neu.Ladegeraet.Daten = {{"002", "V3.02"}};
+        QVERIFY(neu.verbunden());
+        auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Fertig(ergebnis), 20000);
+        QVERIFY(ergebnis.get());
+        QVERIFY(geraet.Verbindung().Empfangspuffer().startsWith("*002V3.02"));
+    }
+
     void freigabeBeendetWartendenAustausch()
     {
         TcpAufbau a;

@@ -1,13 +1,26 @@
 #include "charger/befehle.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 QString bildepruefsumme(QStringView ueber)
 {
-    qint64 summe = 0;
+    quint64 summe = 0;
     for (QChar c : ueber)
         summe += c.unicode();
-    return QStringLiteral("%1").arg(summe, 5, 10, QLatin1Char('0'));
+    // At least five digits, zero-padded; by hand, as every line in and out
+    // passes here.
+    char ziffern[20];
+    int n = 0;
+    do {
+        ziffern[n++] = char('0' + summe % 10);
+        summe /= 10;
+    } while (summe != 0);
+    QString text(std::max(n, 5), QLatin1Char('0'));
+    for (int i = 0; i < n; ++i)
+        text[text.size() - 1 - i] = QLatin1Char(ziffern[i]);
+    return text;
 }
 
 bool PruefsummeKorrekt(QStringView S)

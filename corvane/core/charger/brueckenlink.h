@@ -33,8 +33,9 @@ public:
     // For links that read only when asked (the TCP link): hands the lines the
     // bridge sent to the receiver on the calling thread, waiting up to `ms`
     // for the first when none is pending, and returns true. Ends early on
-    // Wecke(). One caller at a time. Links that deliver on their own return
-    // false at once; their lines are awaited on the receiver's side.
+    // Wecke(). One caller at a time. It waits on the system clock, so such
+    // links go with TSystemUhr. Links that deliver on their own return false
+    // at once; their lines are awaited on the receiver's side.
     virtual bool Empfange(qint64 ms)
     {
         (void)ms;

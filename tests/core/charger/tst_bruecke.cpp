@@ -253,6 +253,41 @@ private slots:
         QVERIFY(geraet.Verbindung().Empfangspuffer().startsWith("*002V3.02"));
     }
 
+    void brueckeDieNichtLiestWirdGetrennt()
+    {
+        // A bridge that stops reading must not hold a writer for ever: once
+        // the send buffer stays full, the line is given up and the bridge
+        // dropped; later writes return at once.
+        TcpAufbau a;
+        const quint16 port = a.Kontext.PortZaehler;
+        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
+        geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        FakeBruecke bruecke(port);
+        QVERIFY(bruecke.verbunden());
+        static std::atomic<bool> getrennt{false};
+        getrennt = false;
+        const QtMessageHandler vorher = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            if (text.contains(QLatin1String("takes no more lines")))
+                getrennt = true;
+        });
+        // The test thread runs no event loop meanwhile, so the fake reads nothing.
+        const QString zeile(256 * 1024, QLatin1Char('x'));
+        QElapsedTimer gesamt;
+        gesamt.start();
+        int zeilen = 0;
+        for (; zeilen < 400 && !getrennt && gesamt.elapsed() < 60000; ++zeilen)
+            geraet.Verbindung().WritePipe(zeile);
+        qInstallMessageHandler(vorher);
+        QVERIFY(getrennt);
+        QElapsedTimer dauer;
+        dauer.start();
+        geraet.Verbindung().WritePipe(zeile);
+        QVERIFY(dauer.elapsed() < 500);
+        // What was written before reaches the bridge, then the end of the connection.
+        QTRY_COMPARE_WITH_TIMEOUT(bruecke.Socket.state(), QAbstractSocket::UnconnectedState, 30000);
+        QVERIFY(bruecke.Zeilen.size() < zeilen);
+    }
+
     void freigabeBeendetWartendenAustausch()
     {
         TcpAufbau a;

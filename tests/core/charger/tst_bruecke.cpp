@@ -68,6 +68,21 @@ struct TcpAufbau {
     }
 };
 
+// A record with serial "S1" on the TCP link and a fake bridge that has connected.
+struct VerbundenerAufbau : TcpAufbau {
+    const quint16 Port = quint16(Kontext.PortZaehler.load());
+    TUSBDevice Geraet{QStringLiteral("Volmar Compact"), Kontext};
+    std::unique_ptr<FakeBruecke> Bruecke;
+
+    // Verbunden() tells whether the fake got its connection.
+    VerbundenerAufbau()
+    {
+        Geraet.SetzeSerienNummer(QStringLiteral("S1"));
+        Bruecke = std::make_unique<FakeBruecke>(Port);
+    }
+    bool Verbunden() { return Bruecke->verbunden(); }
+};
+
 // Runs an exchange on a thread of its own while the test thread keeps its
 // event loop going for the fake bridge.
 std::future<bool> Austausch(TUSBDeviceThread &w, const QString &befehl, bool mustDelete, int timeout)
@@ -116,12 +131,10 @@ private slots:
 
     void antwortInZweiTeilen()
     {
-        TcpAufbau a;
-        const quint16 port = a.Kontext.PortZaehler;
-        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
-        geraet.SetzeSerienNummer(QStringLiteral("S1"));
-        FakeBruecke bruecke(port);
-        QVERIFY(bruecke.verbunden());
+        VerbundenerAufbau a;
+        QVERIFY(a.Verbunden());
+        TUSBDevice &geraet = a.Geraet;
+        FakeBruecke &bruecke = *a.Bruecke;
 
         auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(bruecke.Zeilen, QStringList{"?00200209"}, 10000);
@@ -139,12 +152,10 @@ private slots:
 
     void zeilenregeln()
     {
-        TcpAufbau a;
-        const quint16 port = a.Kontext.PortZaehler;
-        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
-        geraet.SetzeSerienNummer(QStringLiteral("S1"));
-        FakeBruecke bruecke(port);
-        QVERIFY(bruecke.verbunden());
+        VerbundenerAufbau a;
+        QVERIFY(a.Verbunden());
+        TUSBDevice &geraet = a.Geraet;
+        FakeBruecke &bruecke = *a.Bruecke;
         // Lines the bridge sent between exchanges belong to no exchange.
         bruecke.Socket.write("alt\r\n");
         bruecke.Socket.flush();
@@ -166,13 +177,11 @@ private slots:
 
     void nurDieErsteBrueckeHoert()
     {
-        TcpAufbau a;
-        const quint16 port = a.Kontext.PortZaehler;
-        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
-        geraet.SetzeSerienNummer(QStringLiteral("S1"));
-        FakeBruecke erste(port);
-        QVERIFY(erste.verbunden());
-        FakeBruecke zweite(port);
+        VerbundenerAufbau a;
+        QVERIFY(a.Verbunden());
+        TUSBDevice &geraet = a.Geraet;
+        FakeBruecke &erste = *a.Bruecke;
+        FakeBruecke zweite(a.Port);
         QVERIFY(zweite.verbunden());
         auto ergebnis = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), false, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(erste.Zeilen, QStringList{"?00200209"}, 10000);
@@ -227,12 +236,11 @@ private slots:
         // The link moves to a new port while another thread waits for an
         // answer on the old one: the wait ends by its time-out, the old
         // bridge is told to go, and the next exchange reaches the new bridge.
-        TcpAufbau a;
-        const quint16 port = a.Kontext.PortZaehler;
-        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
-        geraet.SetzeSerienNummer(QStringLiteral("S1"));
-        FakeBruecke alt(port);
-        QVERIFY(alt.verbunden());
+        VerbundenerAufbau a;
+        QVERIFY(a.Verbunden());
+        TUSBDevice &geraet = a.Geraet;
+        FakeBruecke &alt = *a.Bruecke;
+        const quint16 port = a.Port;
         auto wartend = Austausch(geraet.Verbindung(), QStringLiteral("?00200209"), true, 1500);
         QTRY_COMPARE_WITH_TIMEOUT(alt.Zeilen, QStringList{"?00200209"}, 10000);
         geraet.SetzeSerienNummer(QStringLiteral("S2"));
@@ -258,12 +266,10 @@ private slots:
         // A bridge that stops reading must not hold a writer for ever: once
         // the send buffer stays full, the line is given up and the bridge
         // dropped; later writes return at once.
-        TcpAufbau a;
-        const quint16 port = a.Kontext.PortZaehler;
-        TUSBDevice geraet(QStringLiteral("Volmar Compact"), a.Kontext);
-        geraet.SetzeSerienNummer(QStringLiteral("S1"));
-        FakeBruecke bruecke(port);
-        QVERIFY(bruecke.verbunden());
+        VerbundenerAufbau a;
+        QVERIFY(a.Verbunden());
+        TUSBDevice &geraet = a.Geraet;
+        FakeBruecke &bruecke = *a.Bruecke;
         static std::atomic<bool> getrennt{false};
         getrennt = false;
         const QtMessageHandler vorher = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {

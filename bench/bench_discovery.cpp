@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "messwerte.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +22,7 @@
 #include <ctime>
 
 using namespace corvane;
+using corvane::bench::Median;
 using namespace corvane::test;
 
 namespace {
@@ -37,14 +40,6 @@ double CpuMikrosekunden()
 
 std::vector<double> ScanZeiten;
 std::vector<double> LeseZeiten;
-
-double Median(std::vector<double> werte)
-{
-    if (werte.empty())
-        return 0;
-    std::sort(werte.begin(), werte.end());
-    return werte[werte.size() / 2];
-}
 
 struct Aufbau {
     TempUmgebung Umgebung;

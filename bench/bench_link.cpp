@@ -6,7 +6,8 @@
 #include "charger/uhr.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
-#include "util/einausgabethread.h"
+
+#include "messwerte.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include <vector>
 
 using namespace corvane;
+using corvane::bench::Median;
 using Uhrzeit = std::chrono::steady_clock;
 
 namespace {
@@ -52,14 +54,6 @@ long RssKiB()
         if (zeile.startsWith("VmRSS:"))
             return zeile.mid(6).trimmed().split(' ').first().toLong();
     return -1;
-}
-
-double Median(std::vector<double> werte)
-{
-    if (werte.empty())
-        return 0;
-    std::sort(werte.begin(), werte.end());
-    return werte[werte.size() / 2];
 }
 
 // Simulated chargers behind real Linkagent processes, in a private folder.

@@ -6,6 +6,8 @@
 
 #include "fixtures/tempumgebung.h"
 
+#include "messwerte.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -141,9 +143,7 @@ double Verhaeltnis(A unser, B dom)
         dom();
         b.push_back(static_cast<double>(uhr.nsecsElapsed()));
     }
-    std::sort(a.begin(), a.end());
-    std::sort(b.begin(), b.end());
-    return a[a.size() / 2] / b[b.size() / 2];
+    return bench::Median(a) / bench::Median(b);
 }
 
 } // namespace

@@ -89,7 +89,6 @@ void TBruecke::VerbindungFertig()
         Getrennt();
         return;
     }
-    FVerbunden = true;
     FPuffer = {};
     FLesbar = std::make_unique<QSocketNotifier>(qintptr(FSocket.Nummer()), QSocketNotifier::Read);
     connect(FLesbar.get(), &QSocketNotifier::activated, this, &TBruecke::Lesen);
@@ -103,7 +102,6 @@ void TBruecke::Getrennt()
         FLesbar.release()->deleteLater();
     }
     FSocket.Schliesse();
-    FVerbunden = false;
     if (!FWiederholung.isActive())
         FWiederholung.start();
 }
@@ -161,7 +159,8 @@ void TBruecke::Steuerzeile(const QByteArray &zeile)
 void TBruecke::Senden(const QByteArray &daten)
 {
     // With nobody connected the charger's words are lost, as on a real line.
-    if (!FVerbunden)
+    // Connected once the read notifier is up.
+    if (!FLesbar)
         return;
     if (!FSocket.SendeAlles(daten, SendeWartezeitMs))
         Getrennt();

@@ -56,8 +56,8 @@ private:
     QTimer FWiederholung;
     QTimer FBesitzerTimer;
     corvane::TLokalSocket FSocket;
-    bool FVerbunden = false;
-    // Watch FSocket: for the connect to finish, then for what comes in.
+    // Watch FSocket: for the connect to finish, then, while connected, for
+    // what comes in.
     std::unique_ptr<QSocketNotifier> FSchreibbar;
     std::unique_ptr<QSocketNotifier> FLesbar;
 };

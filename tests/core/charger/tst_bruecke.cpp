@@ -7,9 +7,7 @@
 #include "fixtures/tempumgebung.h"
 #include "fixtures/testbenachrichtigung.h"
 #include "fixtures/testbruecke.h"
-#include "util/einausgabethread.h"
 
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 

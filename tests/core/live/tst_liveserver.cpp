@@ -31,6 +31,40 @@ QByteArray Anfrage(const QString &serial, const char *befehl)
     return (serial.isEmpty() ? zeile : serial.toLatin1() + '\t' + zeile) + "\r\n";
 }
 
+// Holds the bridge's answers back until Oeffne(): the test sees a request
+// reach the charger and decides when the charger answers. Declare it before
+// the set-up: the server's request thread uses it until it is joined.
+struct TSchranke {
+    std::mutex Lock;
+    std::condition_variable Signal;
+    bool Unterwegs = false;
+    bool Offen = false;
+
+    void Halte(TTestBruecke &bruecke)
+    {
+        bruecke.Antwort = [this, skript = bruecke.Antwort](const QString &serial, const QString &zeile) {
+            std::unique_lock l(Lock);
+            Unterwegs = true;
+            Signal.notify_all();
+            Signal.wait_for(l, std::chrono::seconds(20), [this] { return Offen; });
+            return skript(serial, zeile);
+        };
+    }
+    bool WarteAufAnfrage()
+    {
+        std::unique_lock l(Lock);
+        return Signal.wait_for(l, std::chrono::seconds(10), [this] { return Unterwegs; });
+    }
+    void Oeffne()
+    {
+        {
+            std::lock_guard l(Lock);
+            Offen = true;
+        }
+        Signal.notify_all();
+    }
+};
+
 } // namespace
 
 // The live server against real loopback clients and scripted chargers.
@@ -192,21 +226,10 @@ private slots:
     // whoever is first now, and the server carries on.
     void trennungWaehrendDerAntwort()
     {
-        // Declared first: the server's request thread uses them until it is joined.
-        std::mutex lock;
-        std::condition_variable signal;
-        bool unterwegs = false;
-        bool weiter = false;
+        TSchranke schranke;
         LiveAufbau a;
         a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C1"), Daten());
-        const auto skript = a.Bruecke.Antwort;
-        a.Bruecke.Antwort = [&](const QString &serial, const QString &zeile) {
-            std::unique_lock l(lock);
-            unterwegs = true;
-            signal.notify_all();
-            signal.wait_for(l, std::chrono::seconds(20), [&] { return weiter; });
-            return skript(serial, zeile);
-        };
+        schranke.Halte(a.Bruecke);
         QVERIFY(a.Server->Aktiviere());
         auto erster = std::make_unique<QTcpSocket>();
         QTcpSocket zweiter;
@@ -214,18 +237,11 @@ private slots:
         QVERIFY(a.Verbinde(zweiter));
         erster->write(Anfrage(QStringLiteral("C1"), "?005"));
         QVERIFY(erster->waitForBytesWritten(10'000));
-        {
-            std::unique_lock l(lock);
-            QVERIFY(signal.wait_for(l, std::chrono::seconds(10), [&] { return unterwegs; }));
-        }
+        QVERIFY(schranke.WarteAufAnfrage());
         erster->abort();
         erster.reset();
         QTRY_COMPARE(a.Kontext.MeridexDevice.load(), nullptr);
-        {
-            std::lock_guard l(lock);
-            weiter = true;
-        }
-        signal.notify_all();
+        schranke.Oeffne();
         QCOMPARE(LiesZeile(zweiter), Antwort("005", "004"));
         zweiter.write(Anfrage(QStringLiteral("C1"), "?022"));
         QCOMPARE(LiesZeile(zweiter), Antwort("022", "03725"));
@@ -242,40 +258,23 @@ private slots:
                     ++Verworfen;
             });
         const auto zurueck = qScopeGuard([vorher] { qInstallMessageHandler(vorher); });
-        std::mutex lock;
-        std::condition_variable signal;
-        bool unterwegs = false;
-        bool weiter = false;
+        TSchranke schranke;
         LiveAufbau a;
         a.Neu(QStringLiteral("Volmar Compact"), QStringLiteral("C1"), Daten());
-        const auto skript = a.Bruecke.Antwort;
-        a.Bruecke.Antwort = [&](const QString &serial, const QString &zeile) {
-            std::unique_lock l(lock);
-            unterwegs = true;
-            signal.notify_all();
-            signal.wait_for(l, std::chrono::seconds(20), [&] { return weiter; });
-            return skript(serial, zeile);
-        };
+        schranke.Halte(a.Bruecke);
         QVERIFY(a.Server->Aktiviere());
         QTcpSocket client;
         QVERIFY(a.Verbinde(client));
         client.write(Anfrage(QStringLiteral("C1"), "?005"));
         QVERIFY(client.waitForBytesWritten(10'000));
-        {
-            std::unique_lock l(lock);
-            QVERIFY(signal.wait_for(l, std::chrono::seconds(10), [&] { return unterwegs; }));
-        }
+        QVERIFY(schranke.WarteAufAnfrage());
         const int flut = 3 * TLiveserver::GroessteWarteschlange;
         for (int i = 0; i < flut; ++i)
             client.write(Anfrage({}, "?022"));
         // Every dropped line is logged; all of them are dropped once the
         // server has read the whole flood while the charger still hangs.
         QTRY_COMPARE_WITH_TIMEOUT(Verworfen.load(), flut - TLiveserver::GroessteWarteschlange, 10'000);
-        {
-            std::lock_guard l(lock);
-            weiter = true;
-        }
-        signal.notify_all();
+        schranke.Oeffne();
         QCOMPARE(LiesZeile(client), Antwort("005", "004"));
         for (int i = 0; i < TLiveserver::GroessteWarteschlange; ++i)
             QCOMPARE(LiesZeile(client), Antwort("022", "03725"));

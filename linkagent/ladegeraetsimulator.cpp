@@ -36,16 +36,24 @@ std::optional<QStringView> OhnePruefsumme(QStringView zeile)
 {
     for (qsizetype stellen = 5; stellen <= 7 && stellen < zeile.size(); ++stellen) {
         const QStringView rumpf = zeile.first(zeile.size() - stellen);
-        if (bildepruefsumme(rumpf) == zeile.last(stellen))
+        if (PruefsummeStimmt(rumpf, zeile.last(stellen)))
             return rumpf;
     }
     return std::nullopt;
 }
 
+// `wert` in exactly `stellen` digits, zero-padded, held within what fits.
+// By hand: a poll cycle asks for several such fields.
 QString Ziffern(qint64 wert, int stellen)
 {
-    const qint64 grenze = qint64(std::pow(10, stellen)) - 1;
-    return QStringLiteral("%1").arg(std::clamp<qint64>(wert, 0, grenze), stellen, 10, QLatin1Char('0'));
+    qint64 grenze = 1;
+    for (int i = 0; i < stellen; ++i)
+        grenze *= 10;
+    qint64 rest = std::clamp<qint64>(wert, 0, grenze - 1);
+    QString text(stellen, QLatin1Char('0'));
+    for (qsizetype i = text.size() - 1; i >= 0 && rest > 0; --i, rest /= 10)
+        text[i] = QLatin1Char(char('0' + rest % 10));
+    return text;
 }
 
 // A decimal number in exactly five characters: "48.12", "100.5".
@@ -56,7 +64,21 @@ QString Dezimal5(double wert)
     return QStringLiteral("%1").arg(wert, 5, 'f', nachkomma, QLatin1Char('0'));
 }
 
-QByteArray MitZeilenende(const QString &zeile) { return zeile.toLatin1() + "\r\n"; }
+// `teile` one after another as Latin-1 bytes, with CR LF: one allocation.
+QByteArray MitZeilenende(std::initializer_list<QStringView> teile)
+{
+    qsizetype laenge = 2;
+    for (QStringView t : teile)
+        laenge += t.size();
+    QByteArray zeile(laenge, Qt::Uninitialized);
+    char *ziel = zeile.data();
+    for (QStringView t : teile)
+        for (const QChar c : t)
+            *ziel++ = c.unicode() < 256 ? char(c.unicode()) : '?';
+    *ziel++ = '\r';
+    *ziel = '\n';
+    return zeile;
+}
 
 } // namespace
 
@@ -166,14 +188,16 @@ std::optional<TSimAntwort> TLadegeraetSimulator::Beantworte(QStringView anfrage,
 
     TDatenquelle quelle = &TLadegeraetSimulator::Unbekannt;
     for (const TBefehl &b : Befehle)
-        if (a.Code == QLatin1String(b.Code))
+        if (a.Code == QLatin1String(b.Code)) {
             quelle = b.Daten;
+            break;
+        }
     const QString zeile = QLatin1Char('*') + a.Code + (this->*quelle)(a);
 
     ++FAntworten;
     TSimAntwort antwort{{}, s.VerzoegerungMs, s.Geteilt, s.TeilpauseMs};
     if (!s.Fehlerzeile.isEmpty() && FAntworten % s.FehlerzeileJede == 0) {
-        antwort.Zeile = MitZeilenende(s.Fehlerzeile);
+        antwort.Zeile = MitZeilenende({s.Fehlerzeile});
         return antwort;
     }
     QString summe = bildepruefsumme(zeile);
@@ -181,7 +205,7 @@ std::optional<TSimAntwort> TLadegeraetSimulator::Beantworte(QStringView anfrage,
         const QChar letzte = summe.back();
         summe.back() = QChar(u'0' + (letzte.unicode() - u'0' + 1) % 10);
     }
-    antwort.Zeile = MitZeilenende(zeile + summe);
+    antwort.Zeile = MitZeilenende({zeile, summe});
     return antwort;
 }
 
@@ -192,7 +216,7 @@ std::optional<TSimAntwort> TLadegeraetSimulator::ProgrammiereSeriennummer(QStrin
         || teile[2].size() != 3)
         return std::nullopt;
     FSeriennummer = teile[1];
-    return TSimAntwort{MitZeilenende(MitPruefsumme(u"*PIPE:PROGSERIAL:OK"))};
+    return TSimAntwort{MitZeilenende({MitPruefsumme(u"*PIPE:PROGSERIAL:OK")})};
 }
 
 QString TLadegeraetSimulator::Softwareversion(const TAnfrage &) { return FEinstellungen.Software; }

@@ -4,23 +4,40 @@
 
 namespace corvane {
 
-QString bildepruefsumme(QStringView ueber)
+namespace {
+
+// The checksum's digits, at least five, zero-padded, most significant first;
+// returns how many. By hand and without the heap, as every line in and out
+// passes here.
+int Pruefsummenziffern(QStringView ueber, char (&ziffern)[24])
 {
     quint64 summe = 0;
     for (QChar c : ueber)
         summe += c.unicode();
-    // At least five digits, zero-padded; by hand, as every line in and out
-    // passes here.
-    char ziffern[20];
+    char rueckwaerts[20];
     int n = 0;
     do {
-        ziffern[n++] = char('0' + summe % 10);
+        rueckwaerts[n++] = char('0' + summe % 10);
         summe /= 10;
     } while (summe != 0);
-    QString text(std::max(n, 5), QLatin1Char('0'));
-    for (int i = 0; i < n; ++i)
-        text[text.size() - 1 - i] = QLatin1Char(ziffern[i]);
-    return text;
+    const int laenge = std::max(n, 5);
+    for (int i = 0; i < laenge; ++i)
+        ziffern[laenge - 1 - i] = i < n ? rueckwaerts[i] : '0';
+    return laenge;
+}
+
+} // namespace
+
+QString bildepruefsumme(QStringView ueber)
+{
+    char ziffern[24];
+    return QString::fromLatin1(ziffern, Pruefsummenziffern(ueber, ziffern));
+}
+
+bool PruefsummeStimmt(QStringView ueber, QStringView pruefsumme)
+{
+    char ziffern[24];
+    return QLatin1StringView(ziffern, Pruefsummenziffern(ueber, ziffern)) == pruefsumme;
 }
 
 bool PruefsummeKorrekt(QStringView S)
@@ -28,7 +45,7 @@ bool PruefsummeKorrekt(QStringView S)
     const qsizetype L = S.size();
     if (L < 7)
         return false;
-    return bildepruefsumme(S.first(L - 7)) == S.sliced(L - 7, 5);
+    return PruefsummeStimmt(S.first(L - 7), S.sliced(L - 7, 5));
 }
 
 QString MitPruefsumme(QStringView befehl)
@@ -61,8 +78,11 @@ Abgleich PruefeAntwort(QString &puffer, QStringView schluessel, bool mustDelete)
     const QStringView zeile = QStringView(puffer).sliced(start, ende + 2 - start);
     if (!PruefsummeKorrekt(zeile))
         return Abgleich::Verworfen;
-    if (mustDelete)
-        puffer = zeile.toString();
+    if (mustDelete) {
+        // In place: the buffer keeps its memory for the next exchange.
+        puffer.truncate(ende + 2);
+        puffer.remove(0, start);
+    }
     return Abgleich::Angenommen;
 }
 

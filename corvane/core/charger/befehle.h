@@ -9,6 +9,8 @@ namespace corvane {
 
 // Decimal sum of the UTF-16 code units of `ueber`, at least five digits.
 QString bildepruefsumme(QStringView ueber);
+// bildepruefsumme(ueber) == pruefsumme, without building the text.
+bool PruefsummeStimmt(QStringView ueber, QStringView pruefsumme);
 
 // Checksum test of a received buffer ending in checksum + CR LF.
 bool PruefsummeKorrekt(QStringView S);

@@ -11,7 +11,9 @@ namespace corvane {
 class TZeilenEmpfaenger {
 public:
     virtual ~TZeilenEmpfaenger() = default;
-    virtual void EmpfangeZeile(const QString &zeile) = 0;
+    // A line of the bridge, without its line end. Bridges speak bytes; each
+    // byte is one Latin-1 character.
+    virtual void EmpfangeZeile(QLatin1StringView zeile) = 0;
 };
 
 // One charger's end of the link to its bridge program.

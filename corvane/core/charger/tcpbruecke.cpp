@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace corvane {
@@ -65,7 +67,12 @@ public:
 
     void SchreibeZeile(const QString &zeile) override
     {
-        const QByteArray bytes = zeile.toLatin1() + "\r\n";
+        QByteArray bytes(zeile.size() + 2, Qt::Uninitialized);
+        char *ziel = bytes.data();
+        for (const QChar c : zeile)
+            *ziel++ = c.unicode() < 256 ? char(c.unicode()) : '?';
+        *ziel++ = '\r';
+        *ziel = '\n';
         std::lock_guard lock(FLock);
         if (FVerbindungen.empty())
             NimmVerbindungenAn();
@@ -91,7 +98,7 @@ public:
             WarteUndLies(ms, zeilen);
         }
         for (const QByteArray &zeile : std::as_const(zeilen))
-            FEmpfaenger.EmpfangeZeile(QString::fromLatin1(zeile));
+            FEmpfaenger.EmpfangeZeile(QLatin1StringView(zeile));
         return true;
     }
 
@@ -110,12 +117,12 @@ private:
         // Held while waiting, so that no handle is closed and reused under
         // the poll when another thread moves the link.
         std::shared_ptr<TLokalSocket> lauscher;
-        std::vector<std::shared_ptr<TVerbindung>> gehalten;
-        std::vector<TLokalSocket::Handle> handles{FWecker.Lesbar()};
+        QVarLengthArray<std::shared_ptr<TVerbindung>, 4> gehalten;
+        QVarLengthArray<TLokalSocket::Handle, 8> handles{FWecker.Lesbar()};
         {
             std::lock_guard lock(FLock);
             lauscher = FLauscher;
-            gehalten = FVerbindungen;
+            gehalten.append(FVerbindungen.data(), qsizetype(FVerbindungen.size()));
         }
         const bool lauschend = lauscher && lauscher->Gueltig();
         if (lauschend)
@@ -123,15 +130,15 @@ private:
         for (const auto &v : gehalten)
             handles.push_back(v->Socket.Nummer());
 
-        const std::vector<bool> lesbar =
-            WarteAufLesbar(handles, int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
+        QVarLengthArray<bool, 8> lesbar(handles.size(), false);
+        WarteAufLesbar(handles, lesbar, int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
         if (lesbar[0])
             FWecker.Leere();
         std::lock_guard lock(FLock);
         if (lauschend && lesbar[1] && lauscher == FLauscher)
             NimmVerbindungenAn();
-        std::vector<const TVerbindung *> bereit;
-        for (size_t i = 0; i < gehalten.size(); ++i)
+        QVarLengthArray<const TVerbindung *, 4> bereit;
+        for (qsizetype i = 0; i < gehalten.size(); ++i)
             if (lesbar[i + (lauschend ? 2 : 1)])
                 bereit.push_back(gehalten[i].get());
         if (!bereit.empty())
@@ -149,7 +156,7 @@ private:
 
     // With FLock held: the complete lines the connections in `nur` (empty:
     // every connection) have sent so far. Connections found closed are gone.
-    void LiesAlle(QList<QByteArray> &zeilen, const std::vector<const TVerbindung *> &nur)
+    void LiesAlle(QList<QByteArray> &zeilen, std::span<const TVerbindung *const> nur)
     {
         for (auto it = FVerbindungen.begin(); it != FVerbindungen.end();) {
             TVerbindung &v = **it;

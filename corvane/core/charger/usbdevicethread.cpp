@@ -144,7 +144,7 @@ bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, in
         Liveserver->Empfange(0);
         {
             std::lock_guard lock(FPufferLock);
-            FEmpfangspuffer.clear();
+            FEmpfangspuffer.resize(0); // keeps its memory for the answer
         }
         WritePipe(Befehl);
 
@@ -185,7 +185,7 @@ QString TUSBDeviceThread::Empfangspuffer() const
     return FEmpfangspuffer;
 }
 
-void TUSBDeviceThread::EmpfangeZeile(const QString &zeile)
+void TUSBDeviceThread::EmpfangeZeile(QLatin1StringView zeile)
 {
     {
         std::lock_guard lock(FPufferLock);

@@ -73,7 +73,7 @@ public:
     bool Abbrechen() const;
 
     // The link delivers the bridge's lines here (see TBrueckenLink::Empfange).
-    void EmpfangeZeile(const QString &zeile) override;
+    void EmpfangeZeile(QLatin1StringView zeile) override;
 
     // The receive buffer is cut back to about half of this when it grows past
     // it between exchanges.

@@ -204,7 +204,7 @@ void TLiveserver::WarteBisFrei(std::unique_lock<std::mutex> &lock, TUSBDevice *g
     // alive meanwhile: its owner is waiting here.
     while (FInBenutzung == geraet) {
         lock.unlock();
-        geraet->Verbindung().EmpfangeZeile(QString::fromLatin1(Abbruchzeile));
+        geraet->Verbindung().EmpfangeZeile(QLatin1StringView(Abbruchzeile));
         lock.lock();
         FSignal.wait_for(lock, std::chrono::milliseconds(5), [&] { return FInBenutzung != geraet; });
     }

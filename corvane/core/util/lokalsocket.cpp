@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -230,7 +232,9 @@ bool TLokalSocket::SendeAlles(const QByteArray &daten, int wartezeitMs) const
 {
     if (!Gueltig())
         return false;
-    const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(wartezeitMs);
+    // The clock is read only once the send buffer is full, which a line on
+    // loopback almost never finds.
+    std::optional<std::chrono::steady_clock::time_point> ende;
     qsizetype gesendet = 0;
     while (gesendet < daten.size()) {
         const auto n = send(FHandle, daten.constData() + gesendet, int(daten.size() - gesendet), SendeFlags);
@@ -242,7 +246,10 @@ bool TLokalSocket::SendeAlles(const QByteArray &daten, int wartezeitMs) const
             continue;
         if (n == 0 || !WuerdeBlockieren())
             return false;
-        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now());
+        const auto jetzt = std::chrono::steady_clock::now();
+        if (!ende)
+            ende = jetzt + std::chrono::milliseconds(wartezeitMs);
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(*ende - jetzt);
         if (rest.count() <= 0)
             return false;
         pollfd_t p{};
@@ -308,26 +315,33 @@ void TWecker::Leere()
 #endif
 }
 
-std::vector<bool> WarteAufLesbar(const std::vector<TLokalSocket::Handle> &handles, int ms)
+void WarteAufLesbar(std::span<const TLokalSocket::Handle> handles, std::span<bool> lesbar, int ms)
 {
-    std::vector<pollfd_t> fds(handles.size());
+    // A link waits on a handful of handles: no heap for them.
+    constexpr size_t Vorrat = 8;
+    pollfd_t vorrat[Vorrat];
+    std::vector<pollfd_t> mehr;
+    pollfd_t *fds = vorrat;
+    if (handles.size() > Vorrat) {
+        mehr.resize(handles.size());
+        fds = mehr.data();
+    }
     for (size_t i = 0; i < handles.size(); ++i) {
+        fds[i] = {};
         fds[i].fd = decltype(fds[i].fd)(handles[i]);
         fds[i].events = POLLIN;
     }
     const auto ende = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     int n;
     for (;;) {
-        n = Poll(fds.data(), fds.size(), ms);
+        n = Poll(fds, handles.size(), ms);
         if (n >= 0 || !Unterbrochen())
             break;
         ms = int(std::max<qint64>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(ende - std::chrono::steady_clock::now()).count()));
     }
-    std::vector<bool> lesbar(handles.size(), false);
-    for (size_t i = 0; n > 0 && i < handles.size(); ++i)
-        lesbar[i] = (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
-    return lesbar;
+    for (size_t i = 0; i < handles.size() && i < lesbar.size(); ++i)
+        lesbar[i] = n > 0 && (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
 }
 
 } // namespace corvane

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 namespace corvane {
 
@@ -83,7 +83,7 @@ private:
 };
 
 // Waits up to `ms` (0: just look) until one of `handles` can be read or has
-// an error; returns which, as flags in the order given.
-std::vector<bool> WarteAufLesbar(const std::vector<TLokalSocket::Handle> &handles, int ms);
+// an error; sets `lesbar[i]` for each that can, in the order given.
+void WarteAufLesbar(std::span<const TLokalSocket::Handle> handles, std::span<bool> lesbar, int ms);
 
 } // namespace corvane

@@ -29,6 +29,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -254,9 +256,62 @@ BENCHMARK(BM_fuehrebefelaus)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RohesPingPong)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RohesPingPongThreads)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
+// The bare ping-pong under the poll load's pattern: one client thread and one
+// echo process per charger, eight round trips every 750-799 ms. With a hundred
+// threads and processes taking turns every cache is cold, which the tight
+// ping-pong above never sees; this is the floor the poll load stands on.
+struct TRoheLast {
+    double ClientCpuProRunde = 0; // this process
+    double GegenstelleCpuProRunde = 0; // the echo processes
+};
+
+TRoheLast RohePollLast(int anzahl, int sekunden)
+{
+    std::vector<std::unique_ptr<PingPong>> paare;
+    for (int i = 0; i < anzahl; ++i)
+        paare.push_back(std::make_unique<PingPong>(AntwortLaenge ? AntwortLaenge : 26, true));
+    std::atomic<bool> halt{false};
+    std::atomic<long> runden{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < anzahl; ++i)
+        threads.emplace_back([&, i] {
+            std::mt19937 zufall{unsigned(i)};
+            while (!halt) {
+                for (int j = 0; j < 8; ++j) {
+                    if (!paare[size_t(i)]->RundeReise(Anfrage))
+                        return;
+                    ++runden;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(750 + zufall() % 50));
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const long runden0 = runden;
+    const double cpu0 = CpuSekunden();
+    std::this_thread::sleep_for(std::chrono::seconds(sekunden));
+    const double cpu = CpuSekunden() - cpu0;
+    const long gemessen = runden - runden0;
+    halt = true;
+    for (auto &t : threads)
+        t.join();
+    const long alle = runden;
+    double gegenstelle = 0;
+    for (auto &p : paare)
+        gegenstelle += p->Beende();
+    TRoheLast last;
+    if (gemessen > 0)
+        last.ClientCpuProRunde = cpu / double(gemessen);
+    if (alle > 0)
+        last.GegenstelleCpuProRunde = gegenstelle / double(alle);
+    std::printf("raw load: %d client threads and echo processes, %ld round trips in %d s, client CPU per round trip "
+                "%.1f us, echo processes %.1f us\n",
+                anzahl, gemessen, sekunden, last.ClientCpuProRunde * 1e6, last.GegenstelleCpuProRunde * 1e6);
+    return last;
+}
+
 // The core polling many Compact chargers at the default interval: CPU of this
 // process per exchange, and its resident memory.
-void PollLast(int anzahl, int sekunden)
+void PollLast(int anzahl, int sekunden, const TRoheLast &roh)
 {
     std::atomic<long> zyklen{0};
     Simulation sim(anzahl, true, [&](TUSBDevice &g) { g.OnStateChanged = [&](TUSBDevice *) { ++zyklen; }; });
@@ -278,6 +333,10 @@ void PollLast(int anzahl, int sekunden)
     std::printf("poll load: CPU per exchange %.1f us, raw ping-pong CPU per round trip %.1f us, ratio %.2f (goal <= 2)\n",
                 cpuProAustausch * 1e6, PingPongCpuProRunde * 1e6,
                 PingPongCpuProRunde > 0 ? cpuProAustausch / PingPongCpuProRunde : 0);
+    std::printf("poll load: for reference, against the raw ping-pong under the same load: CPU per exchange %.1f us, "
+                "raw client CPU per round trip %.1f us, ratio %.2f\n",
+                cpuProAustausch * 1e6, roh.ClientCpuProRunde * 1e6,
+                roh.ClientCpuProRunde > 0 ? cpuProAustausch / roh.ClientCpuProRunde : 0);
     std::printf("poll load: resident memory %.1f MB (goal <= 80)\n", RssKiB() / 1024.0);
 }
 
@@ -299,7 +358,8 @@ int main(int argc, char **argv)
     const int sekunden = qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS") > 0
                              ? qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS")
                              : 30;
-    PollLast(100, sekunden);
+    const TRoheLast rohLast = RohePollLast(100, sekunden);
+    PollLast(100, sekunden, rohLast);
     benchmark::Shutdown();
     return 0;
 }

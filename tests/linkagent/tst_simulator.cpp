@@ -55,6 +55,7 @@ private slots:
                                          << "V1.35 Volmar Compact 52938176";
         QTest::newRow("Compact nominal") << compact << "{}" << "?033" << "024/080";
         QTest::newRow("Compact variant") << compact << R"({"variant": 5})" << "?027" << "005";
+        QTest::newRow("field held within its digits") << compact << R"({"variant": 5000})" << "?027" << "999";
         QTest::newRow("Compact hundredths") << compact << R"({"startPhase": 4})" << "?034" << "24600;08000;00020";
         QTest::newRow("Compact display tenths") << compact << R"({"startPhase": 4, "display": true})" << "?034"
                                                 << "24600;00800;00020";

@@ -37,6 +37,8 @@ private slots:
         falsch[4] = QChar(falsch[4].unicode() == '9' ? '0' : falsch[4].unicode() + 1);
         QTest::newRow("eine Ziffer daneben") << rumpf + falsch + "\r\n" << false;
         QTest::newRow("ohne CR LF") << rumpf + summe << false;
+        // A sum of six digits never fits the five places, not even its tail.
+        QTest::newRow("sechsstellige Summe") << QString(1000, QLatin1Char('z')) + "22000\r\n" << false;
         QTest::newRow("zu kurz") << "\r\n" << false;
         QTest::newRow("leer") << "" << false;
     }

@@ -16,6 +16,7 @@ private slots:
         QTest::newRow("bare LF") << QByteArrayList{"a\nb\n"} << QByteArrayList{"a", "b"};
         QTest::newRow("empty lines skipped") << QByteArrayList{"\r\n\n\r\r\nx\r\n"} << QByteArrayList{"x"};
         QTest::newRow("CR inside dropped") << QByteArrayList{"a\rb\r\n"} << QByteArrayList{"ab"};
+        QTest::newRow("CR runs") << QByteArrayList{"\r\ra\r\rbc\rd", "\r", "e\r\r\n"} << QByteArrayList{"abcde"};
         QTest::newRow("split anywhere") << QByteArrayList{"*00", "2V1", ".00\r", "\n*0", "05\r\n"}
                                         << QByteArrayList{"*002V1.00", "*005"};
         QTest::newRow("no end yet") << QByteArrayList{"abc"} << QByteArrayList{};
@@ -45,6 +46,9 @@ private slots:
         QCOMPARE(puffer.Anhaengen(QByteArray(TZeilenpuffer::StandardGrenze, 'z') + "\n"),
                  QByteArrayList{QByteArray(TZeilenpuffer::StandardGrenze, 'z')});
         QCOMPARE(puffer.Anhaengen(QByteArray(10 * 1024 * 1024, 'w') + "\nok\n"), QByteArrayList{"ok"});
+        // The CR before the LF is no part of the line, even at the bound.
+        QCOMPARE(puffer.Anhaengen(QByteArray(TZeilenpuffer::StandardGrenze, 'v') + "\r\n"),
+                 QByteArrayList{QByteArray(TZeilenpuffer::StandardGrenze, 'v')});
     }
 };
 

@@ -64,22 +64,6 @@ QString Dezimal5(double wert)
     return QStringLiteral("%1").arg(wert, 5, 'f', nachkomma, QLatin1Char('0'));
 }
 
-// `teile` one after another as Latin-1 bytes, with CR LF: one allocation.
-QByteArray MitZeilenende(std::initializer_list<QStringView> teile)
-{
-    qsizetype laenge = 2;
-    for (QStringView t : teile)
-        laenge += t.size();
-    QByteArray zeile(laenge, Qt::Uninitialized);
-    char *ziel = zeile.data();
-    for (QStringView t : teile)
-        for (const QChar c : t)
-            *ziel++ = c.unicode() < 256 ? char(c.unicode()) : '?';
-    *ziel++ = '\r';
-    *ziel = '\n';
-    return zeile;
-}
-
 } // namespace
 
 const TLadegeraetSimulator::TBefehl TLadegeraetSimulator::Befehle[] = {

@@ -48,6 +48,22 @@ bool PruefsummeKorrekt(QStringView S)
     return PruefsummeStimmt(S.first(L - 7), S.sliced(L - 7, 5));
 }
 
+QByteArray MitZeilenende(std::initializer_list<QStringView> teile)
+{
+    // By hand, in one allocation: every line out passes here.
+    qsizetype laenge = 2;
+    for (QStringView t : teile)
+        laenge += t.size();
+    QByteArray zeile(laenge, Qt::Uninitialized);
+    char *ziel = zeile.data();
+    for (QStringView t : teile)
+        for (const QChar c : t)
+            *ziel++ = c.unicode() < 256 ? char(c.unicode()) : '?';
+    *ziel++ = '\r';
+    *ziel = '\n';
+    return zeile;
+}
+
 QString MitPruefsumme(QStringView befehl)
 {
     return befehl.toString() + bildepruefsumme(befehl);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
+
+#include <initializer_list>
 
 // The charger's line protocol: checksums, answer matching and field access.
 // Everything here is a pure function of its text arguments.
@@ -17,6 +20,10 @@ bool PruefsummeKorrekt(QStringView S);
 
 // A charger command with its checksum appended, ready for fuehrebefelaus.
 QString MitPruefsumme(QStringView befehl);
+
+// `teile` one after another as the bytes of a line on the wire: Latin-1, '?'
+// for what Latin-1 cannot hold, CR LF at the end.
+QByteArray MitZeilenende(std::initializer_list<QStringView> teile);
 
 // Bridge failure lines, in the order they are tested.
 inline constexpr const char *Fehlerzeilen[] = {"*Daneben", "*Lesefehler", "*Schreibfehler!"};

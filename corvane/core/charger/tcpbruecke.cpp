@@ -1,5 +1,6 @@
 #include "charger/tcpbruecke.h"
 
+#include "charger/befehle.h"
 #include "util/lokalsocket.h"
 #include "util/zeilenpuffer.h"
 
@@ -67,12 +68,7 @@ public:
 
     void SchreibeZeile(const QString &zeile) override
     {
-        QByteArray bytes(zeile.size() + 2, Qt::Uninitialized);
-        char *ziel = bytes.data();
-        for (const QChar c : zeile)
-            *ziel++ = c.unicode() < 256 ? char(c.unicode()) : '?';
-        *ziel++ = '\r';
-        *ziel = '\n';
+        const QByteArray bytes = MitZeilenende({zeile});
         std::lock_guard lock(FLock);
         if (FVerbindungen.empty())
             NimmVerbindungenAn();

@@ -26,6 +26,15 @@ private slots:
 
     void befehlMitPruefsumme() { QCOMPARE(MitPruefsumme(u"?002"), QStringLiteral("?00200209")); }
 
+    // The bytes of a line on the wire.
+    void zeilenende()
+    {
+        QCOMPARE(MitZeilenende({u"?00200209"}), QByteArray("?00200209\r\n"));
+        QCOMPARE(MitZeilenende({u"*002V1.35", u"01873"}), QByteArray("*002V1.3501873\r\n"));
+        QCOMPARE(MitZeilenende({QString::fromUtf8("\xc3\xa4\xe2\x82\xac")}), QByteArray("\xe4?\r\n"));
+        QCOMPARE(MitZeilenende({}), QByteArray("\r\n"));
+    }
+
     void pruefsummeKorrekt_data()
     {
         QTest::addColumn<QString>("puffer");

@@ -58,15 +58,53 @@ long RssKiB()
     return -1;
 }
 
+// In place of Linkagent, for reference: a forked process that connects to
+// the worker's port and answers every line with the same good answer to
+// "?002", doing nothing else. What remains of a round trip is the worker's.
+std::vector<pid_t> EchoBruecken;
+
+bool StarteEchoBruecke(const QString &, const QStringList &argumente)
+{
+    const quint16 port = quint16(argumente.value(3).toUInt());
+    const QByteArray antwort = MitZeilenende({MitPruefsumme(u"*002V1.35 Volmar Compact")});
+    const pid_t kind = fork();
+    if (kind != 0) {
+        if (kind > 0)
+            EchoBruecken.push_back(kind);
+        return kind > 0;
+    }
+    // Only system calls from here on: the parent has threads.
+    sockaddr_in adresse{};
+    adresse.sin_family = AF_INET;
+    adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    adresse.sin_port = htons(port);
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    bool verbunden = false;
+    for (int versuch = 0; versuch < 200 && !verbunden; ++versuch) {
+        verbunden = connect(s, reinterpret_cast<sockaddr *>(&adresse), sizeof adresse) == 0;
+        if (!verbunden)
+            usleep(10'000);
+    }
+    const int an = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &an, sizeof an);
+    char puffer[512];
+    for (ssize_t n; verbunden && (n = read(s, puffer, sizeof puffer)) > 0;)
+        if (puffer[n - 1] == '\n' && write(s, antwort.constData(), size_t(antwort.size())) < 0)
+            break;
+    _exit(0);
+}
+
 // Simulated chargers behind real Linkagent processes, in a private folder.
 struct Simulation {
     QTemporaryDir Ordner;
     TSystemUhr Uhr;
-    TTcpBrueckenFabrik Bruecken{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin"))};
+    TTcpBrueckenFabrik Bruecken;
     TLadegeraetKontext Kontext{Uhr, Bruecken};
     std::vector<std::unique_ptr<TUSBDevice>> Geraete;
 
-    Simulation(int anzahl, bool pollen, const std::function<void(TUSBDevice &)> &vorbereiten = {})
+    Simulation(int anzahl, bool pollen, const std::function<void(TUSBDevice &)> &vorbereiten = {},
+               TProgrammStarter starter = StarteLosgeloest)
+        : Bruecken(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")), std::move(starter))
     {
         QByteArray bus = "{\"adapters\": [";
         for (int i = 0; i < anzahl; ++i)
@@ -198,7 +236,7 @@ struct PingPong {
     }
 };
 
-std::vector<double> AustauschZeiten, PingPongZeiten, ThreadPingPongZeiten;
+std::vector<double> AustauschZeiten, EchoAustauschZeiten, PingPongZeiten, ThreadPingPongZeiten;
 double PingPongCpuProRunde = 0;
 double AustauschCpu = 0; // of this process per fuehrebefelaus
 const std::string Anfrage = "?00200209\r\n";
@@ -222,6 +260,29 @@ void BM_fuehrebefelaus(benchmark::State &state)
         AustauschZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
     }
     AustauschCpu = (CpuSekunden() - cpu0) / double(state.iterations());
+}
+
+void BM_fuehrebefelausGegenEcho(benchmark::State &state)
+{
+    {
+        Simulation sim(1, false, {}, StarteEchoBruecke);
+        if (!sim.Bereit()) {
+            state.SkipWithError("the echo bridge did not answer");
+            return;
+        }
+        TUSBDeviceThread &w = sim.Geraete.front()->Verbindung();
+        const QString befehl = QString::fromLatin1(Anfrage.data(), 9);
+        for (auto _ : state) {
+            const auto t0 = Uhrzeit::now();
+            if (!w.fuehrebefelaus(befehl, true, 1000))
+                state.SkipWithError("no answer");
+            EchoAustauschZeiten.push_back(std::chrono::duration<double, std::micro>(Uhrzeit::now() - t0).count());
+        }
+    }
+    // Released: each echo process has read the end of its connection.
+    for (const pid_t kind : EchoBruecken)
+        waitpid(kind, nullptr, 0);
+    EchoBruecken.clear();
 }
 
 // Both ends' CPU counts, the child's from its rusage once it has ended.
@@ -253,6 +314,7 @@ void BM_RohesPingPongThreads(benchmark::State &state)
 }
 
 BENCHMARK(BM_fuehrebefelaus)->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fuehrebefelausGegenEcho)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RohesPingPong)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RohesPingPongThreads)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
@@ -353,6 +415,9 @@ int main(int argc, char **argv)
                 "ratio %.2f (goal <= 1.3)\n",
                 austausch, roh, roh > 0 ? austausch / roh : 0);
     std::printf("round trip: CPU of the core process per fuehrebefelaus %.1f us\n", AustauschCpu * 1e6);
+    std::printf("round trip: for reference, fuehrebefelaus against a bare echo process in place of Linkagent "
+                "median %.1f us, ratio %.2f to the raw ping-pong\n",
+                Median(EchoAustauschZeiten), roh > 0 ? Median(EchoAustauschZeiten) / roh : 0);
     std::printf("round trip: for reference, raw ping-pong between two threads of one process median %.1f us\n",
                 Median(ThreadPingPongZeiten));
     const int sekunden = qEnvironmentVariableIntValue("CORVANE_BENCH_POLL_SECONDS") > 0

@@ -94,6 +94,21 @@ bool StarteEchoBruecke(const QString &, const QStringList &argumente)
     _exit(0);
 }
 
+// What this process spent in CPU seconds, and how far `zaehler` went, over
+// the next `sekunden`.
+struct TFenster {
+    double Cpu;
+    long Zuwachs;
+};
+
+TFenster Miss(const std::atomic<long> &zaehler, int sekunden)
+{
+    const long vorher = zaehler;
+    const double cpu0 = CpuSekunden();
+    std::this_thread::sleep_for(std::chrono::seconds(sekunden));
+    return {CpuSekunden() - cpu0, zaehler - vorher};
+}
+
 // Simulated chargers behind real Linkagent processes, in a private folder.
 struct Simulation {
     QTemporaryDir Ordner;
@@ -348,11 +363,7 @@ TRoheLast RohePollLast(int anzahl, int sekunden)
             }
         });
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    const long runden0 = runden;
-    const double cpu0 = CpuSekunden();
-    std::this_thread::sleep_for(std::chrono::seconds(sekunden));
-    const double cpu = CpuSekunden() - cpu0;
-    const long gemessen = runden - runden0;
+    const auto [cpu, gemessen] = Miss(runden, sekunden);
     halt = true;
     for (auto &t : threads)
         t.join();
@@ -379,11 +390,7 @@ void PollLast(int anzahl, int sekunden, const TRoheLast &roh)
     Simulation sim(anzahl, true, [&](TUSBDevice &g) { g.OnStateChanged = [&](TUSBDevice *) { ++zyklen; }; });
     // Warm up: bridges connect, every charger is identified.
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const long zyklen0 = zyklen;
-    const double cpu0 = CpuSekunden();
-    std::this_thread::sleep_for(std::chrono::seconds(sekunden));
-    const double cpu = CpuSekunden() - cpu0;
-    const long gemessen = zyklen - zyklen0;
+    const auto [cpu, gemessen] = Miss(zyklen, sekunden);
     long praesent = 0;
     for (auto &g : sim.Geraete)
         praesent += g->DevicePresent() ? 1 : 0;

@@ -20,7 +20,8 @@ bool StarteLosgeloest(const QString &programm, const QStringList &argumente);
 // line and reads the answer itself, in Empfange. Every hop through another
 // thread would cost a wake-up per line, and a hundred chargers exchange more
 // than a thousand lines a second. Connections that arrived are taken on at
-// each write and read, so the first bridge that connected is the one written to. The factory outlives every link it made.
+// each write and read, so the first bridge that connected is the one written
+// to. The factory outlives every link it made.
 class TTcpBrueckenFabrik final : public TBrueckenFabrik {
 public:
     explicit TTcpBrueckenFabrik(QString programmOrdner, TProgrammStarter starter = StarteLosgeloest);

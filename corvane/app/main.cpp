@@ -1,47 +1,30 @@
 #include "headlesslauf.h"
+#include "signale.h"
 #include "util/utils.h"
+
+#ifdef CORVANE_MIT_FENSTER
+#include "shell/mainformcorvane.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <memory>
 
 namespace {
 
-// SIGINT and SIGTERM reach the event loop through a socket pair, so the
-// shutdown runs in order on the main thread.
-int SignalPaar[2] = {-1, -1};
-
-void BeiSignal(int)
+void SetzeAnwendungsnamen()
 {
-    const char c = 1;
-    [[maybe_unused]] const auto n = ::write(SignalPaar[0], &c, 1);
-}
-
-void FangeSignale(QCoreApplication &app)
-{
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, SignalPaar) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(SignalPaar[1], QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
-        char c;
-        [[maybe_unused]] const auto n = ::read(SignalPaar[1], &c, 1);
-        notifier->setEnabled(false);
-        QCoreApplication::quit();
-    });
-    struct sigaction aktion = {};
-    aktion.sa_handler = BeiSignal;
-    sigemptyset(&aktion.sa_mask);
-    aktion.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &aktion, nullptr);
-    sigaction(SIGTERM, &aktion, nullptr);
+    QCoreApplication::setOrganizationName(QStringLiteral("Halvern GmbH&Co.KG"));
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
 }
 
 // Ends the bridges a crashed Corvane left behind, then gives them time to go.
@@ -52,26 +35,68 @@ void Failsafe()
     QThread::msleep(2250);
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+int Headless(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Halvern GmbH&Co.KG"));
-    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
-
+    SetzeAnwendungsnamen();
     if (corvane::ParameterVorhanden(QStringLiteral("failsafe"), false, true))
         Failsafe();
-
-    if (!corvane::ParameterVorhanden(QStringLiteral("headless"), false, true)) {
-        QTextStream(stderr) << "corvane: the window is not built yet; start with the switch \"headless\"\n";
-        return 2;
-    }
-
-    FangeSignale(app);
+    corvane::FangeSignale(&app, [] { QCoreApplication::quit(); });
     corvane::THeadlessLauf lauf;
     QTimer::singleShot(0, &lauf, [&lauf] { lauf.Starte(); });
     const int ergebnis = app.exec();
     lauf.Beende();
     return ergebnis;
+}
+
+#ifdef CORVANE_MIT_FENSTER
+int MitFenster(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    SetzeAnwendungsnamen();
+    if (corvane::ParameterVorhanden(QStringLiteral("failsafe"), false, true))
+        Failsafe();
+    auto fenster = std::make_unique<corvane::Tmainformcorvane>();
+    QPointer<corvane::Tmainformcorvane> zeiger(fenster.get());
+    // A signal, or the desktop session ending, runs the window's normal close;
+    // the destroy steps follow when the window goes below.
+    const auto schliessen = [zeiger] {
+        if (zeiger)
+            zeiger->close();
+        QCoreApplication::quit();
+    };
+    corvane::FangeSignale(&app, schliessen);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app, [zeiger](QSessionManager &) {
+        if (zeiger)
+            zeiger->close();
+    });
+    fenster->show();
+    const int ergebnis = app.exec();
+    fenster.reset();
+    return ergebnis;
+}
+#endif
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList argumente;
+    for (int i = 0; i < argc; ++i)
+        argumente << QString::fromLocal8Bit(argv[i]);
+    if (corvane::ParameterVorhanden(argumente, QStringLiteral("headless"), false, true))
+        return Headless(argc, argv);
+#ifdef CORVANE_MIT_FENSTER
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        QTextStream(stderr) << "corvane: no display to show the window on; start with the switch \"headless\"\n";
+        return 2;
+    }
+#endif
+    return MitFenster(argc, argv);
+#else
+    QTextStream(stderr) << "corvane: built without windows; start with the switch \"headless\"\n";
+    return 2;
+#endif
 }

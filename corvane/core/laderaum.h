@@ -50,6 +50,7 @@ public:
         std::vector<std::unique_ptr<TAdapterQuelle>> Quellen;
         bool StandardQuellen = true;
         bool ScanThreadStarten = true;
+        TUhr *Uhr = nullptr; // empty: the system clock; outlives the application object
     };
 
     explicit TLaderaum(QObject *frontend);
@@ -83,6 +84,7 @@ public:
     TRanqueue &Ranqueue() { return FRanqueue; }
     TEinstellungsdatei &Einstellungen() { return FEinstellungen; }
     TLadegeraetKontext &Kontext() { return FKontext; }
+    TUhr &Uhr() { return FUhr; }
     TNerimSteuerung &Nerim() { return *FNerim; }
     // The server of the analysis software; exists from ErzeugeVariablen on.
     TLiveserver &Liveserver() { return *FLiveserver; }
@@ -107,7 +109,8 @@ public:
 private:
     QPointer<QObject> FFrontend;
     QString FProgrammOrdner;
-    TSystemUhr FUhr;
+    TSystemUhr FSystemUhr;
+    TUhr &FUhr;
     TTcpBrueckenFabrik FBruecken;
     TLadegeraetKontext FKontext;
     TRanqueue FRanqueue;

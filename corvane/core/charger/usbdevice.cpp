@@ -256,4 +256,12 @@ void TUSBDevice::SetzeAngezeigteWerte(const TAngezeigteWerte &Value) { Schreib(A
 TAngezeigteWerte TUSBDevice::AngezeigteWerteInGruppe() const { return Lies(AngezeigteWerteInGruppe_); }
 void TUSBDevice::SetzeAngezeigteWerteInGruppe(const TAngezeigteWerte &Value) { Schreib(AngezeigteWerteInGruppe_, Value); }
 
+void TUSBDevice::SetzeFensterposition(bool inGruppe, qint32 Left, qint32 Top)
+{
+    std::lock_guard lock(FLock);
+    TAnzeigeInformationen &position = (inGruppe ? AngezeigteWerteInGruppe_ : AngezeigteWerte_).Fensterposition;
+    position.Left = Left;
+    position.Top = Top;
+}
+
 } // namespace corvane

@@ -111,6 +111,8 @@ public:
     void SetzeAngezeigteWerte(const TAngezeigteWerte &Value);
     TAngezeigteWerte AngezeigteWerteInGruppe() const;
     void SetzeAngezeigteWerteInGruppe(const TAngezeigteWerte &Value);
+    // A tile moved: only the position of one layout changes.
+    void SetzeFensterposition(bool inGruppe, qint32 Left, qint32 Top);
 
     // Queries, run by the worker's poll cycle
     void FrageStandardinformationenAb();

@@ -16,18 +16,7 @@ namespace {
 const QString Organisation = QStringLiteral("Halvern GmbH&Co.KG");
 const QString Anwendung = QStringLiteral("Corvane");
 
-// QSettings caches the config folder of the process on first use; opening the
-// file by path follows XDG_CONFIG_HOME at every call, like everything else.
-std::unique_ptr<QSettings> Oeffne()
-{
-#ifdef Q_OS_WIN
-    auto speicher = std::make_unique<QSettings>(Organisation, Anwendung);
-#else
-    auto speicher = std::make_unique<QSettings>(TBenutzerwerte::Ablage(), QSettings::IniFormat);
-#endif
-    speicher->beginGroup(QStringLiteral("Allgemein"));
-    return speicher;
-}
+std::unique_ptr<QSettings> Oeffne() { return TBenutzerwerte::Speicher(QStringLiteral("Allgemein")); }
 
 QVariant Lies(const char *schluessel, const QVariant &vorgabe)
 {
@@ -45,6 +34,19 @@ QString TBenutzerwerte::Ablage()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
         .filePath(Organisation + QLatin1Char('/') + Anwendung + QStringLiteral(".conf"));
+}
+
+// QSettings caches the config folder of the process on first use; opening the
+// file by path follows XDG_CONFIG_HOME at every call, like everything else.
+std::unique_ptr<QSettings> TBenutzerwerte::Speicher(const QString &gruppe)
+{
+#ifdef Q_OS_WIN
+    auto speicher = std::make_unique<QSettings>(Organisation, Anwendung);
+#else
+    auto speicher = std::make_unique<QSettings>(Ablage(), QSettings::IniFormat);
+#endif
+    speicher->beginGroup(gruppe);
+    return speicher;
 }
 
 QString TBenutzerwerte::Sprache() { return Lies("Sprache", StandardSprache()).toString(); }
@@ -73,6 +75,13 @@ QString TBenutzerwerte::StandardPasswort() { return Lies("StandardPasswort", QSt
 QString TBenutzerwerte::Passphrase()
 {
     return Lies("Passphrase", QString::fromUtf16(VorgabePassphrase)).toString();
+}
+
+QString TBenutzerwerte::Zugangscode1() { return Lies("Zugangscode1", QStringLiteral("PlumberHatRot")).toString(); }
+
+QString TBenutzerwerte::Zugangscode2()
+{
+    return Lies("Zugangscode2", QStringLiteral("Vork\u00e4stenoder")).toString();
 }
 
 } // namespace corvane

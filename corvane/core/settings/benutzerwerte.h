@@ -2,7 +2,10 @@
 
 #include "util/zeit.h"
 
+#include <QSettings>
 #include <QString>
+
+#include <memory>
 
 namespace corvane {
 
@@ -21,9 +24,14 @@ public:
     static bool USBDurchNerimerlaubt();     // default false; never written by the program
     static QString StandardPasswort();      // default "Quorbel"
     static QString Passphrase();            // default: the cipher's former built-in phrase
+    // The two command-line access codes that keep the administrator logged in.
+    static QString Zugangscode1();          // default "PlumberHatRot"
+    static QString Zugangscode2();          // default "Vorkästenoder"
 
     // Where the store lives outside Windows.
     static QString Ablage();
+    // The store itself, opened on `gruppe` (dialog geometry and the like).
+    static std::unique_ptr<QSettings> Speicher(const QString &gruppe);
 };
 
 } // namespace corvane

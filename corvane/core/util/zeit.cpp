@@ -1,5 +1,7 @@
 #include "util/zeit.h"
 
+#include <QLocale>
+
 namespace corvane {
 
 namespace {
@@ -36,5 +38,16 @@ TDateTime SekundenInZeit(int Sekunden)
     const int sekunden = Sekunden % 60;
     return (stunden * 3600.0 + minuten * 60.0 + sekunden) / SekundenProTag;
 }
+
+QString DatumUndZeitText(const QDateTime &zeitpunkt)
+{
+    const QLocale locale;
+    QString zeitformat = locale.timeFormat(QLocale::LongFormat);
+    zeitformat.remove(QLatin1Char('t'));
+    return locale.toString(zeitpunkt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + zeitpunkt.time().toString(zeitformat.trimmed());
+}
+
+QString DatumUndZeitText(TDateTime zeitpunkt) { return DatumUndZeitText(QDateTimeAusZeit(zeitpunkt)); }
 
 } // namespace corvane

@@ -17,6 +17,11 @@ QDateTime QDateTimeAusZeit(TDateTime wert);
 // Seconds as a time of day; 24 h and more, and negative values, give 0.
 TDateTime SekundenInZeit(int Sekunden);
 
+// The locale's short date and long time, as tiles, pages and mails show a time
+// stamp; the time zone a long time format may carry is left out.
+QString DatumUndZeitText(const QDateTime &zeitpunkt);
+QString DatumUndZeitText(TDateTime zeitpunkt);
+
 inline constexpr TDateTime MillisekundenAlsZeit(double ms) { return ms / MillisekundenProTag; }
 inline constexpr TDateTime SekundenAlsZeit(double s) { return s / SekundenProTag; }
 

@@ -1,0 +1,353 @@
+#include "display/devicefram.h"
+
+#include "charger/usbdevice.h"
+#include "display/ampeltestmenue.h"
+#include "display/bildspeicher.h"
+#include "display/farben.h"
+#include "display/kachelumgebung.h"
+#include "display/schrift.h"
+#include "util/uebersetzung.h"
+#include "util/utils.h"
+
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPainter>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+// The record's entry for each label, in label order.
+constexpr TAnzeigeInformationen TAngezeigteWerte::*Eintraege[TdeviceFrame::AnzahlBeschriftungen] = {
+    &TAngezeigteWerte::Name,         &TAngezeigteWerte::Name2,    &TAngezeigteWerte::Gruppe,
+    &TAngezeigteWerte::LetzterKontakt, &TAngezeigteWerte::Strom,  &TAngezeigteWerte::Spannung,
+    &TAngezeigteWerte::Temperatur,   &TAngezeigteWerte::Ladezeit, &TAngezeigteWerte::Betriebszeit,
+    &TAngezeigteWerte::Zustand,      &TAngezeigteWerte::Nenndaten, &TAngezeigteWerte::Seriennummer,
+    &TAngezeigteWerte::Softwareversion,
+};
+
+constexpr int Rahmenbreite = 10;
+
+// "0.0" with the system's decimal separator and no grouping.
+QString EineNachkommastelle(double wert)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(wert, 'f', 1);
+}
+
+QString Wort(const char *deutsch) { return Uebersetze(deutsch) + QLatin1Char(' '); }
+
+QString Nenndatentext(const TUSBDevice &geraet)
+{
+    const int spannung = geraet.NennSpannung();
+    if (spannung == 0)
+        return QStringLiteral("---V / ---A");
+    return QString::number(spannung) + QStringLiteral("V / ") + QString::number(geraet.NennStrom())
+           + QLatin1Char('A');
+}
+
+// A charge time (days) as "hh:mm:ss" of the day.
+QString Uhrzeit(TDateTime tage)
+{
+    const qint64 ms = qint64(std::llround(tage * MillisekundenProTag));
+    const qint64 tag = qint64(MillisekundenProTag);
+    return QTime::fromMSecsSinceStartOfDay(int(((ms % tag) + tag) % tag)).toString(QStringLiteral("hh:mm:ss"));
+}
+
+} // namespace
+
+TLadegeraetepanel::TLadegeraetepanel(QWidget *parent)
+    : QWidget(parent)
+    , FFarbe(AlsQColor(clBtnFace))
+    , FRahmenfarbe(AlsQColor(clGradientActiveCaption))
+{
+}
+
+void TLadegeraetepanel::SetzeFarbe(const QColor &farbe)
+{
+    if (farbe == FFarbe)
+        return;
+    FFarbe = farbe;
+    update();
+}
+
+void TLadegeraetepanel::SetzeRahmenfarbe(const QColor &farbe)
+{
+    if (farbe == FRahmenfarbe)
+        return;
+    FRahmenfarbe = farbe;
+    update();
+}
+
+void TLadegeraetepanel::SetzeRahmenbreite(int breite)
+{
+    if (breite == FRahmenbreite)
+        return;
+    FRahmenbreite = breite;
+    update();
+}
+
+void TLadegeraetepanel::paintEvent(QPaintEvent *)
+{
+    QPainter maler(this);
+    const QRect flaeche = rect();
+    // The flat border: one pixel, or the whole frame width in frame mode.
+    const int rand = std::max(1, FRahmenbreite);
+    maler.fillRect(flaeche, FRahmenfarbe);
+    maler.fillRect(flaeche.adjusted(rand, rand, -rand, -rand), FFarbe);
+}
+
+TdeviceFrame::TdeviceFrame(TKachelUmgebung &umgebung, QWidget *parent)
+    : TGTForm<QFrame>(parent)
+    , FUmgebung(umgebung)
+    , FAmpel(true)
+    , FPanel(new TLadegeraetepanel(this))
+    , FBild(new QLabel(FPanel))
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, AlsQColor(clBtnFace));
+    setPalette(palette);
+    resize(294, 424);
+    FPanel->setGeometry(0, 1, 294, 420);
+    FBild->setScaledContents(true);
+    for (auto &label : FLabels) {
+        label = new QLabel(FPanel);
+        label->setFont(StandardSchrift());
+    }
+    // The phase label paints its own background in the panel's colour.
+    FLabels[Zustand]->setAutoFillBackground(true);
+}
+
+void TdeviceFrame::UebersetzeTexte()
+{
+    // The measurement words come from the catalogue at every update.
+    if (fUSBDevice)
+        SetzeUSBDevice(fUSBDevice);
+    else
+        Reset();
+}
+
+void TdeviceFrame::SetzeText(TBeschriftung welche, const QString &text)
+{
+    QLabel *label = FLabels[welche];
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    label->adjustSize();
+}
+
+void TdeviceFrame::Reset()
+{
+    SetzeAmpelzustand(-1);
+    SetzeText(Spannung, Wort("Spannung") + QStringLiteral("--- V/Z"));
+    SetzeText(Temperatur, Wort("Temperatur") + QStringLiteral("--- \u00b0C"));
+    SetzeText(Betriebszeit, Wort("Betriebstunden") + QStringLiteral("--- ") + Uebersetze("Stunden"));
+    SetzeText(Zustand, Wort("Zustand"));
+    SetzeText(Ladezeit, Wort("Ladezeit") + QStringLiteral("--:--:--"));
+    SetzeText(Strom, Wort("Strom") + QStringLiteral("--- A"));
+}
+
+void TdeviceFrame::SetzeAmpelzustand(int Value)
+{
+    TLadegeraetBenachrichtigung *post = IsGruppenFrame() ? nullptr : FUmgebung.Post();
+    const std::optional<TAmpelfarbe> farbe = FAmpel.SetzeAmpelzustand(Value, fUSBDevice, post);
+    if (fDrawRahmen) {
+        FPanel->SetzeRahmenbreite(Rahmenbreite);
+        FPanel->SetzeFarbe(AlsQColor(clBtnFace));
+        if (farbe)
+            FPanel->SetzeRahmenfarbe(AmpelQColor(*farbe));
+    } else {
+        FPanel->SetzeRahmenbreite(0);
+        if (farbe)
+            FPanel->SetzeFarbe(AmpelQColor(*farbe));
+    }
+    QLabel *zustand = FLabels[Zustand];
+    if (zustand->palette().color(QPalette::Window) != FPanel->Farbe()) {
+        QPalette palette = zustand->palette();
+        palette.setColor(QPalette::Window, FPanel->Farbe());
+        zustand->setPalette(palette);
+    }
+}
+
+void TdeviceFrame::SetzeUSBDevice(TUSBDevice *Value)
+{
+    if (!Value)
+        return;
+    fUSBDevice = Value;
+    if (Gruppenkopie && Gruppenkopie != this)
+        Gruppenkopie->SetzeUSBDevice(Value);
+    const TUSBDevice &geraet = *Value;
+    const TAngezeigteWerte werte = IsGruppenFrame() ? geraet.AngezeigteWerteInGruppe() : geraet.AngezeigteWerte();
+
+    SetzeBild(geraet);
+    SetzeText(Bezeichnung, geraet.UserBezeichnung());
+    SetzeText(Bezeichnung2, geraet.UserBezeichnung2());
+    SetzeText(Gruppe, geraet.UserGruppe());
+    const TDateTime kontakt = geraet.ZeitpunktLetzteAktiveVerbindung();
+    SetzeText(LetzterKontakt, kontakt == 0 ? QString() : DatumUndZeitText(kontakt));
+    SetzeText(Seriennummer, Uebersetze("SNr.:") + QLatin1Char(' ') + geraet.SerienNummer());
+
+    if (geraet.DevicePresent() && geraet.DatenEinmalEmpfangen()) {
+        SetzeText(Nenndaten, Nenndatentext(geraet));
+        SetzeAmpelzustand(geraet.AktuellerZustand().Ampelzustand);
+        SetzeMesswerte(geraet);
+    } else {
+        SetzeText(Nenndaten, QStringLiteral("---V / ---A"));
+        SetzeText(Softwareversion, geraet.SoftwareversionAsString());
+        fDrawRahmen = werte.ShowAsRahmen;
+        Reset();
+    }
+    SetzeLayout(werte);
+    fDrawRahmen = werte.ShowAsRahmen;
+}
+
+void TdeviceFrame::SetzeMesswerte(const TUSBDevice &geraet)
+{
+    const TZustandsinformationen z = geraet.AktuellerZustand();
+    SetzeText(Softwareversion, geraet.SoftwareversionAsString());
+    SetzeText(Spannung, Wort("Spannung") + EineNachkommastelle(z.IstSpannung) + QStringLiteral(" V/Z"));
+    // Halves go to the even neighbour (the default rounding mode).
+    SetzeText(Temperatur, Wort("Temperatur") + QString::number(std::nearbyint(z.IstTemperatur), 'f', 0)
+                              + QStringLiteral(" \u00b0C"));
+    SetzeText(Betriebszeit, Wort("Betriebsstunden") + EineNachkommastelle(z.BetriebsStunden) + QLatin1Char(' ')
+                                + Uebersetze("Stunden"));
+    SetzeText(Ladezeit, Wort("Ladezeit") + Uhrzeit(z.Ladezeit));
+    SetzeText(Strom, Wort("Strom") + EineNachkommastelle(z.IstStrom) + QStringLiteral(" A"));
+    SetzeText(Zustand, Wort("Zustand") + geraet.GetZustandsBezeichnung());
+}
+
+void TdeviceFrame::SetzeBild(const TUSBDevice &geraet)
+{
+    const bool gruppe = IsGruppenFrame();
+    const QString bild = gruppe ? geraet.UserbildGruppe() : geraet.UserBild();
+    const bool farbig = geraet.DevicePresent() && (gruppe || geraet.DatenEinmalEmpfangen());
+    const QString pfad = farbig ? bild : GrauesBild(bild);
+    QString &aktuell = gruppe ? AktuellesBildGruppe : AktuellesBild_;
+    if (pfad == aktuell)
+        return;
+    aktuell = pfad;
+    const QPixmap pixmap = FUmgebung.Bilder().Bild(pfad);
+    if (pixmap.isNull())
+        FBild->clear();
+    else
+        FBild->setPixmap(pixmap);
+}
+
+void TdeviceFrame::SetzeLayout(const TAngezeigteWerte &werte)
+{
+    if (werte.Panel.Height >= 1) {
+        const QSize panel(werte.Panel.Width, werte.Panel.Height);
+        if (FPanel->size() != panel)
+            FPanel->resize(panel);
+        if (size() != panel + QSize(1, 1))
+            resize(panel + QSize(1, 1));
+    }
+    if (werte.Image.Height >= 1) {
+        const QRect bild(werte.Image.Left, werte.Image.Top, werte.Image.Width, werte.Image.Height);
+        if (FBild->geometry() != bild)
+            FBild->setGeometry(bild);
+    }
+    for (int i = 0; i < AnzahlBeschriftungen; ++i)
+        SetzeLabelLayout(FLabels[size_t(i)], werte.*Eintraege[i], FSchriftarten[size_t(i)]);
+}
+
+void TdeviceFrame::SetzeLabelLayout(QLabel *label, const TAnzeigeInformationen &eintrag, QString &angewendet)
+{
+    if (label->pos() != QPoint(eintrag.Left, eintrag.Top))
+        label->move(eintrag.Left, eintrag.Top);
+    if (label->isVisibleTo(FPanel) != eintrag.Visible)
+        label->setVisible(eintrag.Visible);
+    if (eintrag.Schriftart.isEmpty() || eintrag.Schriftart == angewendet)
+        return;
+    angewendet = eintrag.Schriftart;
+    WendeSchriftAn(label, eintrag.Schriftart);
+    label->adjustSize();
+}
+
+void TdeviceFrame::moveEvent(QMoveEvent *e)
+{
+    QFrame::moveEvent(e);
+    if (!fUSBDevice)
+        return;
+    // The parent is the scroll box's content: its coordinates include the
+    // scroll offsets already.
+    const bool gruppe = IsGruppenFrame();
+    const TAnzeigeInformationen alt =
+        (gruppe ? fUSBDevice->AngezeigteWerteInGruppe() : fUSBDevice->AngezeigteWerte()).Fensterposition;
+    if (alt.Left != x() || alt.Top != y())
+        fUSBDevice->SetzeFensterposition(gruppe, x(), y());
+}
+
+void TdeviceFrame::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    e->accept();
+    if (fUSBDevice)
+        FUmgebung.StelleVerbindungzumMeridexHer(*fUSBDevice);
+}
+
+void TdeviceFrame::DeleteMe()
+{
+    if (!fUSBDevice)
+        return;
+    if (FUmgebung.Frage(Uebersetze("Bitte bestaetigen."),
+                        Uebersetze("Dass Ladegeraet wird unwiederruflich geloscht. Sind Sie sicher ?")))
+        FUmgebung.LoescheLadegeraet(this);
+}
+
+void TdeviceFrame::Abkoppeln()
+{
+    fUSBDevice = nullptr;
+    Gruppenkopie = nullptr;
+}
+
+QMenu *TdeviceFrame::ErzeugeMenue()
+{
+    auto *menue = new QMenu(this);
+    menue->setObjectName(QStringLiteral("PopupMenu1"));
+    const TUSBKind art = fUSBDevice ? fUSBDevice->Art() : TUnknown;
+
+    QAction *loeschen = menue->addAction(Uebersetze("Ladegeraet loeschen"), this, &TdeviceFrame::DeleteMe);
+    loeschen->setEnabled(FAdminmenues);
+
+    QMenu *identifizieren = menue->addMenu(Uebersetze("Ladegeraet identifizieren"));
+    const QList<QAction *> tests = FuelleAmpeltestMenue(identifizieren, [this](TAmpeltestFarbe farbe) {
+        if (fUSBDevice)
+            FUmgebung.Ampeltest(*fUSBDevice, farbe);
+    });
+    PasseAmpeltestMenueAn(tests, art);
+
+    if (QMenu *ansicht = FUmgebung.AnsichtMenue()) {
+        menue->addSeparator();
+        QAction *eintrag = menue->addMenu(ansicht);
+        eintrag->setEnabled(FUmgebung.Angemeldet());
+    }
+
+    if (FUmgebung.TestSchalter()) {
+        QMenu *test = menue->addMenu(Uebersetze("Test"));
+        test->addAction(Uebersetze("Elektrolytmeldung ein"), this, [this] {
+            if (fUSBDevice)
+                FUmgebung.Testbetrieb(*fUSBDevice, true);
+        });
+        test->addAction(Uebersetze("Elektrolytmeldung aus"), this, [this] {
+            if (fUSBDevice)
+                FUmgebung.Testbetrieb(*fUSBDevice, false);
+        });
+    }
+    return menue;
+}
+
+void TdeviceFrame::contextMenuEvent(QContextMenuEvent *e)
+{
+    e->accept();
+    QMenu *menue = ErzeugeMenue();
+    menue->setAttribute(Qt::WA_DeleteOnClose);
+    menue->popup(e->globalPos());
+}
+
+} // namespace corvane

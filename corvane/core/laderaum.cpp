@@ -1,6 +1,7 @@
 #include "laderaum.h"
 
 #include "charger/usbdevice.h"
+#include "charger/usbdevicethread.h"
 #include "discovery/startnerim.h"
 #include "discovery/usbaufzaehlung.h"
 #include "discovery/usbverwalter.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QTimer>
 
 namespace corvane {
 
@@ -36,8 +38,8 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     : FFrontend(frontend)
     , FProgrammOrdner(OrdnerOderProgramm(einrichtung.ProgrammOrdner))
     , FUhr(einrichtung.Uhr ? *einrichtung.Uhr : FSystemUhr)
-    , FBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
-    , FKontext(FUhr, FBruecken, this)
+    , FTcpBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
+    , FKontext(FUhr, einrichtung.Bruecken ? *einrichtung.Bruecken : static_cast<TBrueckenFabrik &>(FTcpBruecken), this)
     , FMail(std::make_unique<TEmailBenachrichtigung>(FUhr))
     , FEinstellungen(einrichtung.Settingsdatei.isEmpty() ? TEinstellungsdatei::StandardSettingsdatei()
                                                          : einrichtung.Settingsdatei,
@@ -47,6 +49,7 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
                                                                    : TProgrammStarter(StarteLosgeloest)))
     , FScanThreadStarten(einrichtung.ScanThreadStarten)
 {
+    FKontext.PollThreadsStarten = einrichtung.PollThreadsStarten;
     auto quellen = std::move(einrichtung.Quellen);
     if (quellen.empty() && einrichtung.StandardQuellen) {
         quellen = TUSBAufzaehlung::StandardQuellen();
@@ -170,6 +173,22 @@ void TLaderaum::LoescheLadegeraet(TUSBDevice *geraet)
         USBCallbackListeListe.removeAll(geraet);
         return;
     }
+}
+
+void TLaderaum::StarteAmpeltest(TUSBDevice &, TAmpeltestFarbe, std::function<void()> fertig)
+{
+    QTimer::singleShot(0, this, std::move(fertig));
+}
+
+void TLaderaum::StarteTest(TUSBDevice &, bool, std::function<void()> fertig)
+{
+    QTimer::singleShot(0, this, std::move(fertig));
+}
+
+void TLaderaum::StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig)
+{
+    geraet.Verbindung().fuehrebefelaus(QStringLiteral(":PIPE:SHUTDOWN"), true, 1000);
+    QTimer::singleShot(0, this, std::move(fertig));
 }
 
 TUSBDevice *TLaderaum::FindeLadegeraet(const QString &serial) const

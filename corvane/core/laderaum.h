@@ -51,6 +51,8 @@ public:
         bool StandardQuellen = true;
         bool ScanThreadStarten = true;
         TUhr *Uhr = nullptr; // empty: the system clock; outlives the application object
+        TBrueckenFabrik *Bruecken = nullptr; // empty: TCP links to Linkagent; outlives it
+        bool PollThreadsStarten = true;      // false: tests drive the poll cycles
     };
 
     explicit TLaderaum(QObject *frontend);
@@ -73,6 +75,11 @@ public:
     // Main thread: empties the change queue in one go, oldest first, leaving
     // out records that have been deleted meanwhile.
     QList<TUSBDevice *> HoleAenderungen();
+
+    // Single-charger actions off the UI thread; `fertig` runs on this thread afterwards.
+    void StarteAmpeltest(TUSBDevice &geraet, TAmpeltestFarbe farbe, std::function<void()> fertig);
+    void StarteTest(TUSBDevice &geraet, bool an, std::function<void()> fertig);
+    void StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig);
 
     // Deletes a charger the user chose: out of the list, out of its battery
     // group, out of the change queue; its worker and bridge end.
@@ -111,7 +118,7 @@ private:
     QString FProgrammOrdner;
     TSystemUhr FSystemUhr;
     TUhr &FUhr;
-    TTcpBrueckenFabrik FBruecken;
+    TTcpBrueckenFabrik FTcpBruecken;
     TLadegeraetKontext FKontext;
     TRanqueue FRanqueue;
     std::unique_ptr<TEmailBenachrichtigung> FMail; // outlives the records that mail

@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -68,9 +69,20 @@ TLadegeraeteliste *NeueListe(int erste)
 
 } // namespace
 
+QMimeData *TLadegeraeteliste::mimeData(const QList<QTreeWidgetItem *> &items) const
+{
+    if (!IstQuelle || items.isEmpty())
+        return nullptr;
+    auto *daten = new QMimeData;
+    daten->setData(QLatin1String(Mimetyp), items.first()->text(0).toUtf8());
+    return daten;
+}
+
+QStringList TLadegeraeteliste::mimeTypes() const { return {QLatin1String(Mimetyp)}; }
+
 void TLadegeraeteliste::dragEnterEvent(QDragEnterEvent *e)
 {
-    if (e->source() == DragQuelle)
+    if (OnDrop && e->mimeData()->hasFormat(QLatin1String(Mimetyp)))
         e->acceptProposedAction();
     else
         e->ignore();
@@ -78,7 +90,7 @@ void TLadegeraeteliste::dragEnterEvent(QDragEnterEvent *e)
 
 void TLadegeraeteliste::dragMoveEvent(QDragMoveEvent *e)
 {
-    if (e->source() == DragQuelle)
+    if (OnDrop && e->mimeData()->hasFormat(QLatin1String(Mimetyp)))
         e->acceptProposedAction();
     else
         e->ignore();
@@ -86,7 +98,7 @@ void TLadegeraeteliste::dragMoveEvent(QDragMoveEvent *e)
 
 void TLadegeraeteliste::dropEvent(QDropEvent *e)
 {
-    if (e->source() != DragQuelle) {
+    if (!OnDrop || !e->mimeData()->hasFormat(QLatin1String(Mimetyp))) {
         e->ignore();
         return;
     }
@@ -115,8 +127,8 @@ TFormladegeraeteverwaltung::TFormladegeraeteverwaltung(Tmainformcorvane &hauptfe
     VorhandenListe->setAcceptDrops(true);
     VorhandenListe->viewport()->setAcceptDrops(true);
     VorhandenListe->setDropIndicatorShown(false);
-    VorhandenListe->DragQuelle = NeuListe;
     VorhandenListe->OnDrop = [this] { Uebernehmen(); };
+    NeuListe->IstQuelle = true;
     NeuListe->setDragEnabled(true);
     NeuListe->setDragDropMode(QAbstractItemView::DragOnly);
 

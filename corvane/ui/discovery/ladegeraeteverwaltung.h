@@ -23,11 +23,16 @@ class Tmainformcorvane;
 class TLadegeraeteliste final : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
-    // Accepts drags only from this list; called with the dropped item.
-    QTreeWidget *DragQuelle = nullptr;
+    // What a drag from the list of new chargers carries: its serial.
+    static constexpr const char *Mimetyp = "application/x-corvane-neues-ladegeraet";
+    // The lower list: drags carry Mimetyp.
+    bool IstQuelle = false;
+    // The upper list: takes drops of Mimetyp and reports them.
     std::function<void()> OnDrop;
 
 protected:
+    QMimeData *mimeData(const QList<QTreeWidgetItem *> &items) const override;
+    QStringList mimeTypes() const override;
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragMoveEvent(QDragMoveEvent *e) override;
     void dropEvent(QDropEvent *e) override;

@@ -224,7 +224,8 @@ QWidget *TAnordner::KindDerFlaeche(QWidget *w) const
 
 QWidget *TAnordner::Behandelt(QWidget *unterDerMaus) const
 {
-    QWidget *ziel = OnHandlingMouseInformation ? OnHandlingMouseInformation(unterDerMaus) : KindDerFlaeche(unterDerMaus);
+    QWidget *ziel =
+        OnHandlingMouseInformation ? OnHandlingMouseInformation(unterDerMaus) : KindDerFlaeche(unterDerMaus);
     if (!ziel || !FFlaeche || ziel->parentWidget() != FFlaeche || IstEigenes(ziel))
         return nullptr;
     return ziel;

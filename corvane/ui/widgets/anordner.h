@@ -28,13 +28,16 @@ namespace corvane {
 // the user (or Ausrichten) asked for.
 //
 // Mouse: a press on a control selects it (Shift or Ctrl toggles it in the
-// selection) and a drag moves the whole selection; with snapping on, the
-// dragged control's top-left lands on the grid and the others keep their
-// offsets. Controls may be moved beyond the surface's rectangle. A press on the
-// empty surface unselects (unless Shift or Ctrl is held) and draws a rubber
-// band that selects every control it touches. Dragging a handle resizes its
-// control, only where the owner allows it. A right press on a control selects
-// it and asks the owner for its menu (OnKontextmenue).
+// selection) and a drag (from 3 px on) moves the whole selection; with
+// snapping on, the dragged control's top-left lands on the grid and the others
+// keep their offsets. Controls may be moved beyond the surface's rectangle. A
+// press on the empty surface unselects (unless Shift or Ctrl is held) and
+// draws a rubber band that selects every control it touches. Dragging a handle
+// resizes its control, only where the owner allows it. A right press on a
+// control selects it and asks the owner for its menu (OnKontextmenue).
+// Presses, releases and double clicks on controls go no further while active;
+// windows below the surface (a control's popup menu) are left alone. A
+// control that is hidden, deleted or taken off the surface leaves the selection.
 // Keys (while a control is selected): arrows move by one grid step, with Ctrl
 // by one pixel; Shift+arrows resize by the same steps; Escape unselects. Tab
 // and everything else pass on.
@@ -60,6 +63,7 @@ public:
     // with snapping on, mouse moves and mouse resizes land on it.
     void SetzeRaster(int schritt);
     int Raster() const { return FRaster; }
+    // Snapping to the grid (default off).
     void SetzeEinrasten(bool einrasten) { FEinrasten = einrasten; }
     bool Einrasten() const { return FEinrasten; }
     // Whether dragging a handle resizes (default off). The handles are drawn

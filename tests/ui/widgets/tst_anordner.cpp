@@ -123,7 +123,10 @@ struct TAufbau {
     {
         QTest::mouseRelease(Fensterhandle(), b, m, ImFenster(p));
     }
-    void Klicke(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mouseClick(Fensterhandle(), Qt::LeftButton, m, ImFenster(p)); }
+    void Klicke(QPoint p, Qt::KeyboardModifiers m = {})
+    {
+        QTest::mouseClick(Fensterhandle(), Qt::LeftButton, m, ImFenster(p));
+    }
     void Ziehe(QPoint von, QPoint nach, Qt::KeyboardModifiers m = {})
     {
         Druecke(von, m);
@@ -137,7 +140,10 @@ struct TAufbau {
     QColor Pixel(QPoint aufFlaeche) const { return Flaeche->grab().toImage().pixelColor(aufFlaeche); }
 };
 
-QList<QWidget *> Widgets(std::initializer_list<TKachel *> kacheln) { return QList<QWidget *>(kacheln.begin(), kacheln.end()); }
+QList<QWidget *> Widgets(std::initializer_list<TKachel *> kacheln)
+{
+    return QList<QWidget *>(kacheln.begin(), kacheln.end());
+}
 
 } // namespace
 
@@ -591,7 +597,8 @@ void TestAnordner::aktivUndInaktiv()
 
 void TestAnordner::verschwindendeControls()
 {
-    auto a = std::make_unique<TAufbau>(QList<QRect>{QRect(40, 40, 80, 40), QRect(200, 40, 80, 40), QRect(40, 200, 80, 40)});
+    auto a = std::make_unique<TAufbau>(
+        QList<QRect>{QRect(40, 40, 80, 40), QRect(200, 40, 80, 40), QRect(40, 200, 80, 40)});
     QVERIFY(a->Zeigen());
     a->Anordner.Waehle(a->Kacheln[0], false);
     a->Anordner.Waehle(a->Kacheln[1], true);

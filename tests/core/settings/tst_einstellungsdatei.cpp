@@ -491,6 +491,19 @@ private slots:
         QVERIFY(s9.AngezeigteWerte.ShowAsRahmen);
     }
 
+    void gruppenbildOhneEigenes()
+    {
+        TUmgebung u;
+        Schreib(u.pfad, "<C><Allgemein><AnzahlGeraete>1</AnzahlGeraete></Allgemein>"
+                        "<Seriennummerauflistung><Seriennummer0>S0</Seriennummer0></Seriennummerauflistung>"
+                        "<Ladegeraet_S0><UserBild>Bilder/a.gif</UserBild><UserBildGruppe></UserBildGruppe>"
+                        "</Ladegeraet_S0></C>");
+        u.datei.LadeLadegeraeteEinstellungen();
+        QCOMPARE(u.bestand.Liste.size(), 1);
+        QCOMPARE(u.bestand.Liste[0].UserBild, ProgrammOrdner() + "Bilder/a.gif");
+        QCOMPARE(u.bestand.Liste[0].UserbildGruppe, ProgrammOrdner() + "Bilder/a.gif");
+    }
+
     void zaehlerGrenzen_data()
     {
         QTest::addColumn<QByteArray>("allgemein");

@@ -1,6 +1,5 @@
 #include "fixtures/tempumgebung.h"
 #include "settings/einstellungsdokument.h"
-#include "util/utils.h"
 
 #include <QDir>
 #include <QFile>

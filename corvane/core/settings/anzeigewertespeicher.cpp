@@ -1,99 +1,70 @@
 #include "settings/anzeigewertespeicher.h"
 
-#include "util/utils.h"
-
-#include <vector>
+#include "settings/schluesseltabelle.h"
 
 namespace corvane {
 
 namespace {
 
-enum class TFeld { Left, Top, Height, Width, Visible, Schriftart, PositionenEingestellt, ShowAsRahmen };
-
-struct TSchluessel {
-    QString Name;
-    TAnzeigeInformationen TAngezeigteWerte::*Element; // null for the two flags of the record
-    TFeld Feld;
-};
-
-struct TBeschriftung {
-    const char *Name;
-    TAnzeigeInformationen TAngezeigteWerte::*Element;
-};
-
-// Writing order of the labels; not the order of the record.
-constexpr TBeschriftung Beschriftungsreihenfolge[] = {
-    {"Name", &TAngezeigteWerte::Name},
-    {"Name2", &TAngezeigteWerte::Name2},
-    {"LetzterKontakt", &TAngezeigteWerte::LetzterKontakt},
-    {"Gruppe", &TAngezeigteWerte::Gruppe},
-    {"Strom", &TAngezeigteWerte::Strom},
-    {"Spannung", &TAngezeigteWerte::Spannung},
-    {"Temperatur", &TAngezeigteWerte::Temperatur},
-    {"Ladezeit", &TAngezeigteWerte::Ladezeit},
-    {"Betriebszeit", &TAngezeigteWerte::Betriebszeit},
-    {"Zustand", &TAngezeigteWerte::Zustand},
-    {"Nenndaten", &TAngezeigteWerte::Nenndaten},
-    {"Seriennummer", &TAngezeigteWerte::Seriennummer},
-    {"Softwareversion", &TAngezeigteWerte::Softwareversion},
-};
-
-std::vector<TSchluessel> ErzeugeSchluessel()
-{
-    const auto name = [](const char *teil) { return QStringLiteral("AngezeigteWerte.") + QLatin1String(teil); };
-    std::vector<TSchluessel> liste{
-        {name("Fensterposition.Left"), &TAngezeigteWerte::Fensterposition, TFeld::Left},
-        {name("Fensterposition.Top"), &TAngezeigteWerte::Fensterposition, TFeld::Top},
-        {name("PositionenEingestellt"), nullptr, TFeld::PositionenEingestellt},
-        {name("Panel.Height"), &TAngezeigteWerte::Panel, TFeld::Height},
-        {name("Panel.Width"), &TAngezeigteWerte::Panel, TFeld::Width},
-        {name("Image.Left"), &TAngezeigteWerte::Image, TFeld::Left},
-        {name("Image.Top"), &TAngezeigteWerte::Image, TFeld::Top},
-        {name("Image.Height"), &TAngezeigteWerte::Image, TFeld::Height},
-        {name("Image.Width"), &TAngezeigteWerte::Image, TFeld::Width},
-    };
-    for (const TBeschriftung &b : Beschriftungsreihenfolge) {
-        const QString basis = name(b.Name);
-        liste.push_back({basis + QStringLiteral(".Left"), b.Element, TFeld::Left});
-        liste.push_back({basis + QStringLiteral(".Top"), b.Element, TFeld::Top});
-        liste.push_back({basis + QStringLiteral(".Visible"), b.Element, TFeld::Visible});
-        liste.push_back({basis + QStringLiteral(".Schriftart"), b.Element, TFeld::Schriftart});
-    }
-    liste.push_back({name("ShowAsRahmen"), nullptr, TFeld::ShowAsRahmen});
-    return liste;
-}
-
-const std::vector<TSchluessel> &Schluessel()
-{
-    static const std::vector<TSchluessel> liste = ErzeugeSchluessel();
-    return liste;
-}
+using W = TAngezeigteWerte;
+using I = TAnzeigeInformationen;
 
 constexpr int VorgabeZahl = 10;
 constexpr bool VorgabeSchalter = true;
 
-// Works on const and non-const records alike.
-template <typename Info>
-auto Zahl(Info &info, TFeld feld) -> decltype(&info.Left)
+struct TBeschriftung {
+    const char *Name;
+    TAnzeigeInformationen TAngezeigteWerte::*Feld;
+};
+
+// Writing order of the labels; not the order of the record.
+constexpr TBeschriftung Beschriftungsreihenfolge[] = {
+    {"Name", &W::Name},
+    {"Name2", &W::Name2},
+    {"LetzterKontakt", &W::LetzterKontakt},
+    {"Gruppe", &W::Gruppe},
+    {"Strom", &W::Strom},
+    {"Spannung", &W::Spannung},
+    {"Temperatur", &W::Temperatur},
+    {"Ladezeit", &W::Ladezeit},
+    {"Betriebszeit", &W::Betriebszeit},
+    {"Zustand", &W::Zustand},
+    {"Nenndaten", &W::Nenndaten},
+    {"Seriennummer", &W::Seriennummer},
+    {"Softwareversion", &W::Softwareversion},
+};
+
+QString Name(const char *teil) { return QStringLiteral("AngezeigteWerte.") + QLatin1String(teil); }
+
+// The 62 keys in writing order, four of them per label.
+TSchluesseltabelle<W> ErzeugeTabelle()
 {
-    switch (feld) {
-    case TFeld::Left: return &info.Left;
-    case TFeld::Top: return &info.Top;
-    case TFeld::Height: return &info.Height;
-    case TFeld::Width: return &info.Width;
-    default: return nullptr;
+    TSchluesseltabelle<W> t{
+        Ganzzahl(Name("Fensterposition.Left"), VorgabeZahl, &W::Fensterposition, &I::Left),
+        Ganzzahl(Name("Fensterposition.Top"), VorgabeZahl, &W::Fensterposition, &I::Top),
+        Schalter(Name("PositionenEingestellt"), VorgabeSchalter, &W::PositionenEingestellt),
+        Ganzzahl(Name("Panel.Height"), VorgabeZahl, &W::Panel, &I::Height),
+        Ganzzahl(Name("Panel.Width"), VorgabeZahl, &W::Panel, &I::Width),
+        Ganzzahl(Name("Image.Left"), VorgabeZahl, &W::Image, &I::Left),
+        Ganzzahl(Name("Image.Top"), VorgabeZahl, &W::Image, &I::Top),
+        Ganzzahl(Name("Image.Height"), VorgabeZahl, &W::Image, &I::Height),
+        Ganzzahl(Name("Image.Width"), VorgabeZahl, &W::Image, &I::Width),
+    };
+    for (const TBeschriftung &b : Beschriftungsreihenfolge) {
+        const QString basis = Name(b.Name);
+        t.push_back(Ganzzahl(basis + QStringLiteral(".Left"), VorgabeZahl, b.Feld, &I::Left));
+        t.push_back(Ganzzahl(basis + QStringLiteral(".Top"), VorgabeZahl, b.Feld, &I::Top));
+        t.push_back(Schalter(basis + QStringLiteral(".Visible"), VorgabeSchalter, b.Feld, &I::Visible));
+        t.push_back(Text(basis + QStringLiteral(".Schriftart"), QString(), b.Feld, &I::Schriftart));
     }
+    t.push_back(Schalter(Name("ShowAsRahmen"), VorgabeSchalter, &W::ShowAsRahmen));
+    return t;
 }
 
-template <typename Werte>
-auto Schalter(Werte &werte, const TSchluessel &s) -> decltype(&werte.ShowAsRahmen)
+const TSchluesseltabelle<W> &Tabelle()
 {
-    switch (s.Feld) {
-    case TFeld::Visible: return &(werte.*s.Element).Visible;
-    case TFeld::PositionenEingestellt: return &werte.PositionenEingestellt;
-    case TFeld::ShowAsRahmen: return &werte.ShowAsRahmen;
-    default: return nullptr;
-    }
+    static const TSchluesseltabelle<W> tabelle = ErzeugeTabelle();
+    return tabelle;
 }
 
 } // namespace
@@ -101,33 +72,20 @@ auto Schalter(Werte &werte, const TSchluessel &s) -> decltype(&werte.ShowAsRahme
 QStringList AnzeigewerteSchluessel()
 {
     QStringList namen;
-    for (const TSchluessel &s : Schluessel())
+    for (const TSchluessel<W> &s : Tabelle())
         namen << s.Name;
     return namen;
 }
 
 void SpeicherAngezeigteWerte(const TAngezeigteWerte &werte, TEinstellungsAbschnitt &ziel)
 {
-    for (const TSchluessel &s : Schluessel()) {
-        if (s.Feld == TFeld::Schriftart)
-            ziel.Schreibe(s.Name, (werte.*s.Element).Schriftart);
-        else if (const bool *schalter = Schalter(werte, s))
-            ziel.SchreibeBoolean(s.Name, *schalter);
-        else
-            ziel.Schreibe(s.Name, static_cast<int>(*Zahl(werte.*s.Element, s.Feld)));
-    }
+    SchreibeSchluessel(ziel, Tabelle(), werte, TUmfeld());
 }
 
 void LadeAngezeigteWerte(TAngezeigteWerte &werte, const TEinstellungsDokument &xml, const QString &Abschnitt)
 {
-    for (const TSchluessel &s : Schluessel()) {
-        if (s.Feld == TFeld::Schriftart)
-            (werte.*s.Element).Schriftart = LeseEinstellungString(xml, Abschnitt, s.Name, QString());
-        else if (bool *schalter = Schalter(werte, s))
-            *schalter = LeseEinstellungBoolean(xml, Abschnitt, s.Name, VorgabeSchalter);
-        else
-            *Zahl(werte.*s.Element, s.Feld) = LeseEinstellungInteger(xml, Abschnitt, s.Name, VorgabeZahl);
-    }
+    const TUmfeld umfeld;
+    LiesSchluessel({xml, Abschnitt, umfeld}, Tabelle(), werte);
 }
 
 } // namespace corvane

@@ -3,9 +3,9 @@
 #include "charger/usbdevice.h"
 #include "settings/anzeigewertespeicher.h"
 #include "settings/benutzerwerte.h"
+#include "settings/schluesseltabelle.h"
 #include "util/uebersetzung.h"
 #include "util/utils.h"
-#include "util/verschluesselung.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,21 +60,6 @@ std::set<qint64> VorhandeneIndizes(const TEinstellungsDokument &xml, const QStri
     return indizes;
 }
 
-// Stored relative to the program folder; absolute paths (pictures elsewhere)
-// and empty values stay as they are.
-QString MitProgrammordner(const QString &gespeichert, const QString &programmordner)
-{
-    if (gespeichert.isEmpty() || QDir::isAbsolutePath(gespeichert))
-        return gespeichert;
-    return programmordner + gespeichert;
-}
-
-template <typename Enum>
-Enum AlsAufzaehlung(int wert, int hoechster, Enum vorgabe)
-{
-    return (wert >= 0 && wert <= hoechster) ? static_cast<Enum>(wert) : vorgabe;
-}
-
 bool KopiereDatei(const QString &quelle, const QString &ziel)
 {
     QFile ein(quelle);
@@ -89,6 +74,175 @@ bool KopiereDatei(const QString &quelle, const QString &ziel)
         return false;
     }
     return true;
+}
+
+// Section "Allgemein": the options and what the file says about itself and
+// the chargers. Filled before writing, taken apart after reading.
+struct TAllgemein {
+    TAnwendungsOptionen Optionen;
+    int Softwareversion = 0;
+    int Mindestversion = 0; // always 0
+    bool ErsterStart = false;
+    int AnzahlGeraete = 0;
+    int AnzahlAktiveGeraete = 0;
+    QList<quint32> Seitenfarben;
+};
+
+// "AnzahlDevices", then "USBDeviceAddress" + i. A missing entry within the
+// count still makes an empty one, but a huge count with nothing behind it
+// makes no more than HoechsteAdressenOhneEintrag.
+void SchreibeAdressen(TEinstellungsAbschnitt &a, const TAllgemein &w, const TUmfeld &)
+{
+    const QStringList &liste = w.Optionen.USBDeviceListe;
+    a.Schreibe(QStringLiteral("AnzahlDevices"), static_cast<int>(liste.size()));
+    for (qsizetype i = 0; i < liste.size(); ++i)
+        a.Schreibe(Schluessel(QStringLiteral("USBDeviceAddress"), i), liste[i]);
+}
+void LiesAdressen(const TLesestelle &q, TAllgemein &w)
+{
+    QStringList &liste = w.Optionen.USBDeviceListe;
+    liste.clear();
+    const int anzahl = LeseEinstellungInteger(q.Dokument, q.Abschnitt, QStringLiteral("AnzahlDevices"), 0);
+    if (anzahl <= 0)
+        return;
+    const QString praefix = QStringLiteral("USBDeviceAddress");
+    const std::set<qint64> vorhanden = VorhandeneIndizes(q.Dokument, q.Abschnitt, praefix, anzahl);
+    const qint64 grenze = std::min<qint64>(
+        anzahl, std::max<qint64>(vorhanden.empty() ? 0 : *vorhanden.rbegin() + 1, HoechsteAdressenOhneEintrag));
+    for (qint64 i = 0; i < grenze; ++i)
+        liste << LeseEinstellungString(q.Dokument, q.Abschnitt, Schluessel(praefix, i), QString());
+}
+
+// "Farbe_" + p for every page; read up to the first page without a key.
+void SchreibeSeitenfarben(TEinstellungsAbschnitt &a, const TAllgemein &w, const TUmfeld &umfeld)
+{
+    for (qsizetype p = 0; p < w.Seitenfarben.size(); ++p)
+        SchreibeWert(a, Schluessel(QStringLiteral("Farbe_"), p), TTextform::Farbe, static_cast<int>(w.Seitenfarben[p]),
+                     umfeld);
+}
+void LiesSeitenfarben(const TLesestelle &q, TAllgemein &w)
+{
+    w.Seitenfarben.clear();
+    for (int p = 0;; ++p) {
+        const QString schluessel = Schluessel(QStringLiteral("Farbe_"), p);
+        QString text;
+        if (!SucheEinstellung(q.Dokument, q.Abschnitt, schluessel, text))
+            break;
+        w.Seitenfarben << static_cast<quint32>(
+            std::get<int>(LiesWert(q, schluessel, TTextform::Farbe, static_cast<int>(Weiss))));
+    }
+}
+
+// Name and colour of each battery group in pairs (1, 1, 2, 2, ...); the
+// default name is translated when read, so it cannot stand in a table.
+void SchreibeGruppen(TEinstellungsAbschnitt &a, const TAllgemein &w, const TUmfeld &umfeld)
+{
+    for (int g = 1; g <= AnzahlBatteriegruppen; ++g) {
+        SchreibeWert(a, Schluessel(QStringLiteral("GruppenBeschreibungen"), g), TTextform::Text,
+                     w.Optionen.GruppenBeschreibungen[g - 1], umfeld);
+        SchreibeWert(a, Schluessel(QStringLiteral("GruppenFarben"), g), TTextform::Farbe,
+                     static_cast<int>(w.Optionen.GruppenFarben[g - 1]), umfeld);
+    }
+}
+void LiesGruppen(const TLesestelle &q, TAllgemein &w)
+{
+    for (int g = 1; g <= AnzahlBatteriegruppen; ++g) {
+        const QString name = Uebersetze("Gruppe") + QLatin1Char(' ') + QString::number(g);
+        w.Optionen.GruppenBeschreibungen[g - 1] = std::get<QString>(
+            LiesWert(q, Schluessel(QStringLiteral("GruppenBeschreibungen"), g), TTextform::Text, name));
+        w.Optionen.GruppenFarben[g - 1] = static_cast<quint32>(std::get<int>(
+            LiesWert(q, Schluessel(QStringLiteral("GruppenFarben"), g), TTextform::Farbe, static_cast<int>(ClWindow))));
+    }
+}
+
+// The keys of "Allgemein" in the order written, the 36 event triples last.
+TSchluesseltabelle<TAllgemein> ErzeugeAllgemein()
+{
+    using A = TAllgemein;
+    using O = TAnwendungsOptionen;
+    using M = TEmailEinstellungen;
+    using E = TEMailEreignis;
+    constexpr TAnwendungsOptionen TAllgemein::*opt = &A::Optionen;
+    constexpr TEmailEinstellungen TAnwendungsOptionen::*mail = &O::Emaileinstellungen;
+    TSchluesseltabelle<A> t{
+        Ganzzahl("SoftwareversionPC", NurGeschrieben, &A::Softwareversion),
+        Ganzzahl("Mindestversion", NurGeschrieben, &A::Mindestversion),
+        Schalter("ErsterStart", false, &A::ErsterStart),
+        Ganzzahl("AnzahlGeraete", 0, &A::AnzahlGeraete),
+        Ganzzahl("Timeout", VorgabeTimeout, opt, &O::Timeout),
+        Ganzzahl("AnzahlAktiveGeraete", NurGeschrieben, &A::AnzahlAktiveGeraete),
+        Text("MeridexPfad", QString(), opt, &O::MeridexDateiPfad),
+        Geheimtext("MeridexParameter", QString(), opt, &O::MeridexParameter),
+        // Its default is a per-user value: LeseAllgemein puts it in when the key is missing.
+        Geheimtext("Passwort", QString(), opt, &O::Passwort),
+        Schalter("AutomatischeAbmeldungErlaubt", false, opt, &O::AutomatischeAbmeldungErlaubt),
+        Ganzzahl("ZeitAutomatischeAbmeldung", 10, opt, &O::ZeitAutomatischeAbmeldung),
+        Schalter("UpdateCheckAllowed", false, opt, &O::UpdateCheckAllowed),
+        Schalter("MeridexNichtstarten", true, opt, &O::MeridexNichtstarten),
+        Schalter("MeridexReadonly", false, opt, &O::MeridexReadonly),
+        Schalter("MeridexOhneParameter", false, opt, &O::MeridexOhneParameter),
+        Schalter("MeridexMitParameter", false, opt, &O::MeridexMitParameter),
+        Schalter("USBDurchNerim", true, opt, &O::USBDurchNerim),
+        Folge<A>(SchreibeAdressen, LiesAdressen),         // "AnzahlDevices", "USBDeviceAddress" + i
+        Folge<A>(SchreibeSeitenfarben, LiesSeitenfarben), // "Farbe_" + p
+        Folge<A>(SchreibeGruppen, LiesGruppen),           // "GruppenBeschreibungen" + g, "GruppenFarben" + g
+        Text("EmailHost", QString(), opt, mail, &M::Host),
+        Ganzzahl("EmailPort", 47, opt, mail, &M::Port), // 47, not 25: the default the file always had
+        Geheimtext("EmailID", QString(), opt, mail, &M::ID),
+        Text("EmailAbsenderAdresse", QString(), opt, mail, &M::AbsenderAdresse),
+        Text("EmailAbsenderName", QString(), opt, mail, &M::AbsenderName),
+        Text("EmailDefaultEmpfaenger", QString(), opt, mail, &M::DefaultEmpfaenger),
+    };
+    constexpr TMoeglicherEmailereignisse TAnwendungsOptionen::*ereignisse = &O::EmailEreignisse;
+    for (const TEmailEreignisFeld &e : EmailEreignisFelder) {
+        const QString name = QLatin1String(e.Name);
+        t.push_back(Schalter(name + QStringLiteral(".Aktiv"), false, opt, ereignisse, e.Feld, &E::Aktiv));
+        t.push_back(Text(name + QStringLiteral(".Empfaenger1"), QString(), opt, ereignisse, e.Feld, &E::Empfaenger1));
+        t.push_back(Text(name + QStringLiteral(".Empfaenger2"), QString(), opt, ereignisse, e.Feld, &E::Empfaenger2));
+    }
+    return t;
+}
+
+const TSchluesseltabelle<TAllgemein> &AllgemeinSchluessel()
+{
+    static const TSchluesseltabelle<TAllgemein> tabelle = ErzeugeAllgemein();
+    return tabelle;
+}
+
+// The keys of a charger's section in the order written; its overview layout
+// follows them.
+const TSchluesseltabelle<TLadegeraetDaten> &LadegeraetSchluessel()
+{
+    using D = TLadegeraetDaten;
+    using Z = TZustandsinformationen;
+    constexpr TZustandsinformationen TLadegeraetDaten::*zustand = &D::AktuellerZustand;
+    static const TSchluesseltabelle<D> tabelle{
+        Ganzzahl("Art", NurGeschrieben, &D::Art), // read: the type follows from "Bezeichnung"
+        // Codes out of range would index the type tables.
+        Ganzzahl("Compactart", CA_BC_US, &D::Compactart).Bereich(CA_BC_US, CA_BC_HFX_IA),
+        Ganzzahl("AktuellerZustandAmpelzustand", 0, zustand, &Z::Ampelzustand),
+        Kommazahl("AktuellerZustandIstStrom", 0.0, zustand, &Z::IstStrom),
+        Kommazahl("AktuellerZustandIstSpannung", 0.0, zustand, &Z::IstSpannung),
+        Kommazahl("AktuellerZustandIstTemperatur", 0.0, zustand, &Z::IstTemperatur),
+        Kommazahl("AktuellerZustandBetriebsStunden", 0.0, zustand, &Z::BetriebsStunden),
+        Ganzzahl("AktuellerZustandZustand", 0, zustand, &Z::Zustand),
+        Kommazahl("AktuellerZustandLadezeit", 0.0, zustand, &Z::Ladezeit),
+        Text("Bezeichnung", QString(), &D::Bezeichnung),
+        Text("NennDaten", QString(), &D::NennDaten),
+        Text("SerienNummer", NurGeschrieben, &D::SerienNummer), // read from "Seriennummerauflistung"
+        Text("SoftwareversionAsString", QString(), &D::SoftwareversionAsString),
+        Schalter("DevicePresent", NurGeschrieben, &D::DevicePresent), // a stored charger starts as present
+        Schalter("InUserListe", true, &D::InUserListe),
+        Text("UserBezeichnung", QString(), &D::UserBezeichnung),
+        Text("UserBezeichnung2", QString(), &D::UserBezeichnung2),
+        Text("UserGruppe", QString(), &D::UserGruppe),
+        Text("UserKommentar", QString(), &D::UserKommentar),
+        Programmpfad("UserBild", QString(), &D::UserBild),
+        // Completed like "UserBild": left relative it would depend on the working folder.
+        Programmpfad("UserBildGruppe", QString(), &D::UserbildGruppe),
+        Ganzzahl("Batteriegruppe", 0, &D::Batteriegruppe).Bereich(0, AnzahlBatteriegruppen),
+    };
+    return tabelle;
 }
 
 } // namespace
@@ -154,21 +308,11 @@ void TEinstellungsdatei::LadeLadegeraeteEinstellungen()
 void TEinstellungsdatei::LadeAusDokument(TEinstellungsDokument dokument)
 {
     GeheimnisseBereitstellen();
-    FOptionen.Passwort = FStandardPasswort;
     FDokument = std::move(dokument);
-    LeseAllgemein();
+    const int anzahl = LeseAllgemein();
 
     if (FOberflaeche)
         FOberflaeche->SetzeUebersichtsfarbe(Seitenfarbe(0));
-    FGeleseneSeitenfarben.clear();
-    for (int p = 0;; ++p) {
-        QString text;
-        if (!SucheEinstellung(FDokument, Allgemein, QStringLiteral("Farbe_") + QString::number(p), text))
-            break;
-        FGeleseneSeitenfarben << Seitenfarbe(p);
-    }
-
-    const int anzahl = LeseEinstellungInteger(FDokument, Allgemein, QStringLiteral("AnzahlGeraete"), 0);
     if (anzahl <= 0 || !FBestand)
         return;
     const QString programmordner = ProgrammOrdner();
@@ -183,115 +327,44 @@ void TEinstellungsdatei::LadeAusDokument(TEinstellungsDokument dokument)
     FBestand->LadenAbgeschlossen();
 }
 
-void TEinstellungsdatei::LeseAllgemein()
+int TEinstellungsdatei::LeseAllgemein()
 {
-    const TEinstellungsDokument &x = FDokument;
-    const auto text = [&](const char *s, const QString &v = QString()) {
-        return LeseEinstellungString(x, Allgemein, QLatin1String(s), v);
-    };
-    const auto zahl = [&](const char *s, int v) { return LeseEinstellungInteger(x, Allgemein, QLatin1String(s), v); };
-    const auto schalter = [&](const char *s, bool v) {
-        return LeseEinstellungBoolean(x, Allgemein, QLatin1String(s), v);
-    };
-    // A missing secret gives its default; a damaged one the empty text.
-    const auto geheim = [&](const char *s, const QString &v) {
-        QString gespeichert;
-        return SucheEinstellung(x, Allgemein, QLatin1String(s), gespeichert)
-                   ? EntschluesselnMitPasswort(gespeichert, FPassphrase)
-                   : v;
-    };
-    TAnwendungsOptionen &o = FOptionen;
-
-    FErsterStart = schalter("ErsterStart", false);
-    o.MeridexDateiPfad = text("MeridexPfad");
-    o.MeridexParameter = geheim("MeridexParameter", QString());
-    o.Passwort = geheim("Passwort", FStandardPasswort);
-    for (int g = 1; g <= AnzahlBatteriegruppen; ++g) {
-        o.GruppenBeschreibungen[g - 1] = LeseEinstellungString(
-            x, Allgemein, Schluessel(QStringLiteral("GruppenBeschreibungen"), g),
-            Uebersetze("Gruppe") + QLatin1Char(' ') + QString::number(g));
-        o.GruppenFarben[g - 1] = static_cast<quint32>(LeseEinstellungInteger(
-            x, Allgemein, Schluessel(QStringLiteral("GruppenFarben"), g), static_cast<int>(ClWindow)));
-    }
-    o.Emaileinstellungen.Host = text("EmailHost");
-    o.Emaileinstellungen.Port = zahl("EmailPort", 47);
-    o.Emaileinstellungen.ID = geheim("EmailID", QString());
-    o.Emaileinstellungen.AbsenderAdresse = text("EmailAbsenderAdresse");
-    o.Emaileinstellungen.AbsenderName = text("EmailAbsenderName");
-    o.Emaileinstellungen.DefaultEmpfaenger = text("EmailDefaultEmpfaenger");
-    o.Timeout = zahl("Timeout", VorgabeTimeout);
-    if (FPollIntervallMs)
-        FPollIntervallMs->store(o.Timeout > 0 ? o.Timeout : VorgabeTimeout); // 0 or less would poll without pause
-    o.AutomatischeAbmeldungErlaubt = schalter("AutomatischeAbmeldungErlaubt", false);
-    o.ZeitAutomatischeAbmeldung = zahl("ZeitAutomatischeAbmeldung", 10);
-    o.UpdateCheckAllowed = schalter("UpdateCheckAllowed", false);
-    o.MeridexNichtstarten = schalter("MeridexNichtstarten", true);
-    o.MeridexReadonly = schalter("MeridexReadonly", false);
-    o.MeridexOhneParameter = schalter("MeridexOhneParameter", false);
-    o.MeridexMitParameter = schalter("MeridexMitParameter", false);
-    o.USBDurchNerim = schalter("USBDurchNerim", true);
-
-    o.USBDeviceListe.clear();
-    const int adressen = zahl("AnzahlDevices", 0);
-    if (adressen > 0) {
-        const QString praefix = QStringLiteral("USBDeviceAddress");
-        const std::set<qint64> vorhanden = VorhandeneIndizes(x, Allgemein, praefix, adressen);
-        const qint64 grenze = std::min<qint64>(
-            adressen, std::max<qint64>(vorhanden.empty() ? 0 : *vorhanden.rbegin() + 1, HoechsteAdressenOhneEintrag));
-        for (qint64 i = 0; i < grenze; ++i)
-            o.USBDeviceListe << LeseEinstellungString(x, Allgemein, Schluessel(praefix, i), QString());
-    }
-
-    for (const TEmailEreignisFeld &e : EmailEreignisFelder) {
-        TEMailEreignis &ereignis = o.EmailEreignisse.*e.Feld;
-        const QString name = QLatin1String(e.Name);
-        ereignis.Aktiv = LeseEinstellungBoolean(x, Allgemein, name + QStringLiteral(".Aktiv"), false);
-        ereignis.Empfaenger1 = LeseEinstellungString(x, Allgemein, name + QStringLiteral(".Empfaenger1"), QString());
-        ereignis.Empfaenger2 = LeseEinstellungString(x, Allgemein, name + QStringLiteral(".Empfaenger2"), QString());
-    }
+    TAllgemein a;
+    a.Optionen = FOptionen;
+    const TUmfeld umfeld{FPassphrase, QString()};
+    LiesSchluessel({FDokument, Allgemein, umfeld}, AllgemeinSchluessel(), a);
+    // The default password is a per-user value, so no constant of the table;
+    // a damaged key still reads as the empty text.
+    QString gespeichert;
+    if (!SucheEinstellung(FDokument, Allgemein, QStringLiteral("Passwort"), gespeichert))
+        a.Optionen.Passwort = FStandardPasswort;
+    if (FPollIntervallMs) // 0 or less would poll without pause
+        FPollIntervallMs->store(a.Optionen.Timeout > 0 ? a.Optionen.Timeout : VorgabeTimeout);
+    FOptionen = std::move(a.Optionen);
+    FErsterStart = a.ErsterStart;
+    FGeleseneSeitenfarben = std::move(a.Seitenfarben);
+    return a.AnzahlGeraete;
 }
 
 TLadegeraetDaten TEinstellungsdatei::LeseLadegeraet(const TEinstellungsDokument &xml, const QString &serie,
                                                     const QString &programmordner)
 {
     const QString abschnitt = Abschnittsname(serie);
-    const auto text = [&](const QString &s) { return LeseEinstellungString(xml, abschnitt, s, QString()); };
-    const auto zahl = [&](const QString &s, int v) { return LeseEinstellungInteger(xml, abschnitt, s, v); };
-    const auto kommazahl = [&](const QString &s) { return LeseEinstellungFloat(xml, abschnitt, s, 0.0); };
-
+    const TUmfeld umfeld{QString(), programmordner};
     TLadegeraetDaten d;
-    d.Bezeichnung = text(QStringLiteral("Bezeichnung"));
+    LiesSchluessel({xml, abschnitt, umfeld}, LadegeraetSchluessel(), d);
+    // What the written-only keys stand for, and the fallback of one key on
+    // another, which a row of its own cannot express.
     d.Art = ArtAusBezeichnung(d.Bezeichnung);
     d.SerienNummer = serie;
-    d.AngezeigteWerte = InitialeAnzeigewerte(d.Art);
-    d.AngezeigteWerteInGruppe = d.AngezeigteWerte;
-    // Out-of-range codes would index the type tables: take the default.
-    d.Compactart = AlsAufzaehlung(zahl(QStringLiteral("Compactart"), 0), CA_BC_HFX_IA, CA_BC_US);
-    d.AktuellerZustand.Ampelzustand = zahl(QStringLiteral("AktuellerZustandAmpelzustand"), 0);
-    d.AktuellerZustand.IstStrom = kommazahl(QStringLiteral("AktuellerZustandIstStrom"));
-    d.AktuellerZustand.IstSpannung = kommazahl(QStringLiteral("AktuellerZustandIstSpannung"));
-    d.AktuellerZustand.IstTemperatur = kommazahl(QStringLiteral("AktuellerZustandIstTemperatur"));
-    d.AktuellerZustand.BetriebsStunden = kommazahl(QStringLiteral("AktuellerZustandBetriebsStunden"));
-    d.AktuellerZustand.Ladezeit = kommazahl(QStringLiteral("AktuellerZustandLadezeit"));
-    const int gruppe = zahl(QStringLiteral("Batteriegruppe"), 0);
-    d.Batteriegruppe = (gruppe >= 0 && gruppe <= AnzahlBatteriegruppen) ? gruppe : 0;
-    d.NennDaten = text(QStringLiteral("NennDaten"));
-    d.SoftwareversionAsString = text(QStringLiteral("SoftwareversionAsString"));
-    d.UserBezeichnung = text(QStringLiteral("UserBezeichnung"));
-    d.UserBezeichnung2 = text(QStringLiteral("UserBezeichnung2"));
-    d.UserGruppe = text(QStringLiteral("UserGruppe"));
-    d.UserKommentar = text(QStringLiteral("UserKommentar"));
-    d.UserBild = MitProgrammordner(text(QStringLiteral("UserBild")), programmordner);
-    // Stored relative to the program like "UserBild", so completed the same way:
-    // left relative it would depend on the working folder.
-    d.UserbildGruppe = MitProgrammordner(text(QStringLiteral("UserBildGruppe")), programmordner);
+    d.DevicePresent = true;
     if (d.UserbildGruppe.isEmpty())
         d.UserbildGruppe = d.UserBild;
+    // The stored layout keys overwrite the initial layout of the type.
+    d.AngezeigteWerte = InitialeAnzeigewerte(d.Art);
+    d.AngezeigteWerteInGruppe = d.AngezeigteWerte;
     LadeAngezeigteWerte(d.AngezeigteWerte, xml, abschnitt);
     LadeAngezeigteWerte(d.AngezeigteWerteInGruppe, xml, abschnitt + GruppenAnsicht);
-    d.AktuellerZustand.Zustand = zahl(QStringLiteral("AktuellerZustandZustand"), 0);
-    d.InUserListe = LeseEinstellungBoolean(xml, abschnitt, QStringLiteral("InUserListe"), true);
-    d.DevicePresent = true; // a stored charger starts as present
     return d;
 }
 
@@ -313,7 +386,15 @@ void TEinstellungsdatei::ErzeugeDokument()
 
     FDokument.Leeren();
     FDokument.Wurzelname = QStringLiteral("CorvaneSetting");
-    SchreibeAllgemein(FDokument.NeuerAbschnitt(Allgemein), geraete);
+    TAllgemein a;
+    a.Optionen = FOptionen;
+    a.Softwareversion = VersionAlsZahl();
+    a.AnzahlGeraete = static_cast<int>(geraete.size());
+    a.AnzahlAktiveGeraete = static_cast<int>(
+        std::count_if(geraete.cbegin(), geraete.cend(), [](const TLadegeraetDaten &d) { return d.DevicePresent; }));
+    a.Seitenfarben = FOberflaeche ? FOberflaeche->Seitenfarben() : FGeleseneSeitenfarben;
+    SchreibeSchluessel(FDokument.NeuerAbschnitt(Allgemein), AllgemeinSchluessel(), a, TUmfeld{FPassphrase, QString()});
+
     TEinstellungsAbschnitt &liste = FDokument.NeuerAbschnitt(Auflistung);
     for (qsizetype i = 0; i < geraete.size(); ++i)
         liste.Schreibe(Schluessel(SeriennummerPraefix, i), geraete[i].SerienNummer);
@@ -322,83 +403,12 @@ void TEinstellungsdatei::ErzeugeDokument()
         SchreibeLadegeraet(FDokument, d, programmordner);
 }
 
-void TEinstellungsdatei::SchreibeAllgemein(TEinstellungsAbschnitt &a, const QList<TLadegeraetDaten> &geraete) const
-{
-    const TAnwendungsOptionen &o = FOptionen;
-    const auto s = [](const char *name) { return QLatin1String(name); };
-    a.Schreibe(s("SoftwareversionPC"), VersionAlsZahl());
-    a.Schreibe(s("Mindestversion"), 0);
-    a.SchreibeBoolean(s("ErsterStart"), false);
-    a.Schreibe(s("AnzahlGeraete"), static_cast<int>(geraete.size()));
-    a.Schreibe(s("Timeout"), o.Timeout);
-    a.Schreibe(s("AnzahlAktiveGeraete"),
-               static_cast<int>(std::count_if(geraete.cbegin(), geraete.cend(),
-                                              [](const TLadegeraetDaten &d) { return d.DevicePresent; })));
-    a.Schreibe(s("MeridexPfad"), o.MeridexDateiPfad);
-    a.Schreibe(s("MeridexParameter"), VerschluesselnMitPasswort(o.MeridexParameter, FPassphrase));
-    a.Schreibe(s("Passwort"), VerschluesselnMitPasswort(o.Passwort, FPassphrase));
-    a.SchreibeBoolean(s("AutomatischeAbmeldungErlaubt"), o.AutomatischeAbmeldungErlaubt);
-    a.Schreibe(s("ZeitAutomatischeAbmeldung"), o.ZeitAutomatischeAbmeldung);
-    a.SchreibeBoolean(s("UpdateCheckAllowed"), o.UpdateCheckAllowed);
-    a.SchreibeBoolean(s("MeridexNichtstarten"), o.MeridexNichtstarten);
-    a.SchreibeBoolean(s("MeridexReadonly"), o.MeridexReadonly);
-    a.SchreibeBoolean(s("MeridexOhneParameter"), o.MeridexOhneParameter);
-    a.SchreibeBoolean(s("MeridexMitParameter"), o.MeridexMitParameter);
-    a.SchreibeBoolean(s("USBDurchNerim"), o.USBDurchNerim);
-    a.Schreibe(s("AnzahlDevices"), static_cast<int>(o.USBDeviceListe.size()));
-    for (qsizetype i = 0; i < o.USBDeviceListe.size(); ++i)
-        a.Schreibe(Schluessel(QStringLiteral("USBDeviceAddress"), i), o.USBDeviceListe[i]);
-    const QList<quint32> farben = FOberflaeche ? FOberflaeche->Seitenfarben() : FGeleseneSeitenfarben;
-    for (qsizetype p = 0; p < farben.size(); ++p)
-        a.Schreibe(Schluessel(QStringLiteral("Farbe_"), p), static_cast<int>(farben[p]));
-    for (int g = 1; g <= AnzahlBatteriegruppen; ++g) {
-        a.Schreibe(Schluessel(QStringLiteral("GruppenBeschreibungen"), g), o.GruppenBeschreibungen[g - 1]);
-        a.Schreibe(Schluessel(QStringLiteral("GruppenFarben"), g), static_cast<int>(o.GruppenFarben[g - 1]));
-    }
-    const TEmailEinstellungen &m = o.Emaileinstellungen;
-    a.Schreibe(s("EmailHost"), m.Host);
-    a.Schreibe(s("EmailPort"), m.Port);
-    a.Schreibe(s("EmailID"), VerschluesselnMitPasswort(m.ID, FPassphrase));
-    a.Schreibe(s("EmailAbsenderAdresse"), m.AbsenderAdresse);
-    a.Schreibe(s("EmailAbsenderName"), m.AbsenderName);
-    a.Schreibe(s("EmailDefaultEmpfaenger"), m.DefaultEmpfaenger);
-    for (const TEmailEreignisFeld &e : EmailEreignisFelder) {
-        const TEMailEreignis &ereignis = o.EmailEreignisse.*e.Feld;
-        const QString name = QLatin1String(e.Name);
-        a.SchreibeBoolean(name + QStringLiteral(".Aktiv"), ereignis.Aktiv);
-        a.Schreibe(name + QStringLiteral(".Empfaenger1"), ereignis.Empfaenger1);
-        a.Schreibe(name + QStringLiteral(".Empfaenger2"), ereignis.Empfaenger2);
-    }
-}
-
 void TEinstellungsdatei::SchreibeLadegeraet(TEinstellungsDokument &xml, const TLadegeraetDaten &d,
                                             const QString &programmordner)
 {
     const QString abschnitt = Abschnittsname(d.SerienNummer);
     TEinstellungsAbschnitt &a = xml.NeuerAbschnitt(abschnitt);
-    const auto s = [](const char *name) { return QLatin1String(name); };
-    a.Schreibe(s("Art"), static_cast<int>(d.Art));
-    a.Schreibe(s("Compactart"), static_cast<int>(d.Compactart));
-    a.Schreibe(s("AktuellerZustandAmpelzustand"), d.AktuellerZustand.Ampelzustand);
-    a.SchreibeFloat(s("AktuellerZustandIstStrom"), d.AktuellerZustand.IstStrom);
-    a.SchreibeFloat(s("AktuellerZustandIstSpannung"), d.AktuellerZustand.IstSpannung);
-    a.SchreibeFloat(s("AktuellerZustandIstTemperatur"), d.AktuellerZustand.IstTemperatur);
-    a.SchreibeFloat(s("AktuellerZustandBetriebsStunden"), d.AktuellerZustand.BetriebsStunden);
-    a.Schreibe(s("AktuellerZustandZustand"), d.AktuellerZustand.Zustand);
-    a.SchreibeFloat(s("AktuellerZustandLadezeit"), d.AktuellerZustand.Ladezeit);
-    a.Schreibe(s("Bezeichnung"), d.Bezeichnung);
-    a.Schreibe(s("NennDaten"), d.NennDaten);
-    a.Schreibe(s("SerienNummer"), d.SerienNummer);
-    a.Schreibe(s("SoftwareversionAsString"), d.SoftwareversionAsString);
-    a.SchreibeBoolean(s("DevicePresent"), d.DevicePresent);
-    a.SchreibeBoolean(s("InUserListe"), d.InUserListe);
-    a.Schreibe(s("UserBezeichnung"), d.UserBezeichnung);
-    a.Schreibe(s("UserBezeichnung2"), d.UserBezeichnung2);
-    a.Schreibe(s("UserGruppe"), d.UserGruppe);
-    a.Schreibe(s("UserKommentar"), d.UserKommentar);
-    a.Schreibe(s("UserBild"), PfadRelativZumProgramm(d.UserBild, programmordner));
-    a.Schreibe(s("UserBildGruppe"), PfadRelativZumProgramm(d.UserbildGruppe, programmordner));
-    a.Schreibe(s("Batteriegruppe"), d.Batteriegruppe);
+    SchreibeSchluessel(a, LadegeraetSchluessel(), d, TUmfeld{QString(), programmordner});
     SpeicherAngezeigteWerte(d.AngezeigteWerte, a);
     SpeicherAngezeigteWerte(d.AngezeigteWerteInGruppe, xml.NeuerAbschnitt(abschnitt + GruppenAnsicht));
 }

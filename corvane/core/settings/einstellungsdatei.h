@@ -123,8 +123,8 @@ public:
     static QString Abschnittsname(const QString &serie);
 
 private:
-    void LeseAllgemein();
-    void SchreibeAllgemein(TEinstellungsAbschnitt &a, const QList<TLadegeraetDaten> &geraete) const;
+    // Section "Allgemein" into the options; returns "AnzahlGeraete".
+    int LeseAllgemein();
     void GeheimnisseBereitstellen();
 
     QString FSettingsdatei;

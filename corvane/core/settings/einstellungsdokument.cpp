@@ -1,5 +1,7 @@
 #include "settings/einstellungsdokument.h"
 
+#include "util/utils.h"
+
 #include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -92,6 +94,56 @@ bool TEinstellungsDokument::Suche(const QString &abschnitt, const QString &schlu
             return true;
     }
     return false;
+}
+
+bool SucheEinstellung(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                      QString &wert)
+{
+    return xml.Suche(abschnitt, schluessel, wert);
+}
+
+namespace {
+// Present and convertible: the converted value; otherwise the default.
+template <typename T>
+T LeseUmgewandelt(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel, T vorgabe,
+                  bool (*umwandeln)(const QString &, T &))
+{
+    QString text;
+    T wert = vorgabe;
+    if (SucheEinstellung(xml, abschnitt, schluessel, text))
+        umwandeln(text, wert);
+    return wert;
+}
+} // namespace
+
+int LeseEinstellungInteger(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                           int vorgabe)
+{
+    return LeseUmgewandelt(xml, abschnitt, schluessel, vorgabe, &TextAlsInteger);
+}
+
+bool LeseEinstellungBoolean(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                            bool vorgabe)
+{
+    QString text;
+    if (!SucheEinstellung(xml, abschnitt, schluessel, text))
+        return vorgabe;
+    int wert = 0;
+    TextAlsInteger(text, wert);
+    return wert != 0;
+}
+
+QString LeseEinstellungString(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                              const QString &vorgabe)
+{
+    QString text;
+    return SucheEinstellung(xml, abschnitt, schluessel, text) ? text : vorgabe;
+}
+
+double LeseEinstellungFloat(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                            double vorgabe)
+{
+    return LeseUmgewandelt(xml, abschnitt, schluessel, vorgabe, &TextAlsFloat);
 }
 
 namespace {

@@ -87,6 +87,23 @@ private:
     QString FFehlertext;
 };
 
+// The typed readers of the settings file. Each looks in the first section
+// named `abschnitt` (case-sensitive, document order) that holds `schluessel`;
+// SucheEinstellung is false when none does.
+bool SucheEinstellung(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                      QString &wert);
+// Decimal integer; the default when missing or not a number.
+int LeseEinstellungInteger(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                           int vorgabe);
+// Present: non-zero integer is true, a non-number ("True") false. Missing: the default.
+bool LeseEinstellungBoolean(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                            bool vorgabe);
+QString LeseEinstellungString(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                              const QString &vorgabe);
+// "12,5" and "12.5" alike under any locale; the default when not a finite number.
+double LeseEinstellungFloat(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
+                            double vorgabe);
+
 // A serial as part of an element name: blanks removed (as the file always
 // did), and every character that an XML name cannot hold written as _xHHHH_.
 // An underscore that would start such a sequence is itself encoded, so two

@@ -68,12 +68,6 @@ QString VersionAlsText()
     return VersionAlsText(ProgrammVersion());
 }
 
-bool SucheEinstellung(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                      QString &wert)
-{
-    return xml.Suche(abschnitt, schluessel, wert);
-}
-
 bool TextAlsInteger(const QString &text, int &wert)
 {
     bool ok = false;
@@ -98,50 +92,6 @@ bool TextAlsFloat(const QString &text, double &wert)
         return false;
     wert = zahl;
     return true;
-}
-
-namespace {
-// Present and convertible: the converted value; otherwise the default.
-template <typename T>
-T LeseUmgewandelt(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel, T vorgabe,
-                  bool (*umwandeln)(const QString &, T &))
-{
-    QString text;
-    T wert = vorgabe;
-    if (SucheEinstellung(xml, abschnitt, schluessel, text))
-        umwandeln(text, wert);
-    return wert;
-}
-} // namespace
-
-int LeseEinstellungInteger(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                           int vorgabe)
-{
-    return LeseUmgewandelt(xml, abschnitt, schluessel, vorgabe, &TextAlsInteger);
-}
-
-bool LeseEinstellungBoolean(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                            bool vorgabe)
-{
-    QString text;
-    if (!SucheEinstellung(xml, abschnitt, schluessel, text))
-        return vorgabe;
-    int wert = 0;
-    TextAlsInteger(text, wert);
-    return wert != 0;
-}
-
-QString LeseEinstellungString(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                              const QString &vorgabe)
-{
-    QString text;
-    return SucheEinstellung(xml, abschnitt, schluessel, text) ? text : vorgabe;
-}
-
-double LeseEinstellungFloat(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                            double vorgabe)
-{
-    return LeseUmgewandelt(xml, abschnitt, schluessel, vorgabe, &TextAlsFloat);
 }
 
 bool ParameterVorhanden(const QStringList &argumente, const QString &Schalter, bool GrossKlein, bool MitPraefix)

@@ -5,7 +5,6 @@
 // here. All may be called from any thread (they touch only the file system,
 // the resolver and the process's command line).
 
-#include "settings/einstellungsdokument.h"
 #include "util/zeit.h" // TDateTime, SekundenInZeit
 
 #include <QString>
@@ -34,24 +33,9 @@ int VersionAlsZahl(const TVersionsinfo &version);
 QString VersionAlsText();
 QString VersionAlsText(const TVersionsinfo &version);
 
-// The first section named `abschnitt` (case-sensitive, document order) that
-// holds `schluessel`; false when none does.
-bool SucheEinstellung(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                      QString &wert);
-// Decimal integer; the default when missing or not a number.
-int LeseEinstellungInteger(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                           int vorgabe);
-// Present: non-zero integer is true, a non-number ("True") false. Missing: the default.
-bool LeseEinstellungBoolean(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                            bool vorgabe);
-QString LeseEinstellungString(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                              const QString &vorgabe);
-// "12,5" and "12.5" alike under any locale; the default when not a finite number.
-double LeseEinstellungFloat(const TEinstellungsDokument &xml, const QString &abschnitt, const QString &schluessel,
-                            double vorgabe);
-
-// The text conversions behind the readers, for values taken from elsewhere.
+// Decimal integer (also "$"-hex, as colours were written); false leaves `wert` unchanged.
 bool TextAlsInteger(const QString &text, int &wert);
+// "12,5" and "12.5" alike under any locale; false (and `wert` unchanged) when not a finite number.
 bool TextAlsFloat(const QString &text, double &wert);
 
 // Command-line switch test: with `MitPraefix` "-x" and "/x" match too; with

@@ -92,6 +92,96 @@ TAnwendungsOptionen Optionen()
     return o;
 }
 
+// Every stored field of a layout set, each to a value of its own.
+TAngezeigteWerte GemusterteAnzeige(int basis)
+{
+    TAngezeigteWerte w = InitialeAnzeigewerte(TVolmarHF);
+    w.Fensterposition.Left = -basis;
+    w.Fensterposition.Top = basis * 2;
+    w.PositionenEingestellt = basis % 2 == 0;
+    w.Panel = {0, 0, 100 + basis, 200 + basis, QString(), true};
+    w.Image = {basis + 1, basis + 2, basis + 3, -(basis + 4), QString(), true};
+    int i = 0;
+    for (TAnzeigeInformationen TAngezeigteWerte::*b : Beschriftungen) {
+        TAnzeigeInformationen &l = w.*b;
+        l.Left = basis + i;
+        l.Top = -(basis + 3 * i);
+        l.Visible = (basis + i) % 2 == 0;
+        const QString stil = i % 2 ? QStringLiteral("1010") : QStringLiteral("0101");
+        l.Schriftart = i == 4 ? QString() : QStringLiteral("Font %1,%2,%3,clRed").arg(i).arg(6 + i).arg(stil);
+        ++i;
+    }
+    w.ShowAsRahmen = basis % 3 != 0;
+    return w;
+}
+
+// Options in which every key differs from its default and from its neighbours.
+TAnwendungsOptionen ReicheOptionen()
+{
+    TAnwendungsOptionen o = Optionen();
+    int i = 0;
+    for (const TEmailEreignisFeld &e : EmailEreignisFelder) {
+        o.EmailEreignisse.*e.Feld = {i % 3 != 0, i % 5 == 0 ? QString() : QStringLiteral("e%1@example.org").arg(i),
+                                     i % 4 == 0 ? QStringLiteral("a%1@example.org, b@example.org").arg(i) : QString()};
+        ++i;
+    }
+    o.GruppenBeschreibungen[1] = QString::fromUtf8("Süd <2> & \"Nord\"");
+    o.GruppenBeschreibungen[3].clear();
+    o.GruppenFarben[0] = 0;
+    o.MeridexDateiPfad = "/opt/meridex neu/meridex";
+    o.MeridexParameter = "-port 6000 \"x\" <&>";
+    o.Emaileinstellungen.ID = "mail&pass";
+    o.USBDeviceListe = {"127.0.0.1", "", "127.0.0.2", "Rechner 4"};
+    return o;
+}
+
+QList<TLadegeraetDaten> ReicheLadegeraete()
+{
+    TLadegeraetDaten erster = Ladegeraet("12 34", "Volmar Compact");
+    erster.AngezeigteWerte = GemusterteAnzeige(20);
+    erster.AngezeigteWerteInGruppe = GemusterteAnzeige(33);
+    erster.AktuellerZustand.IstStrom = -0.04; // rounds to 0.0, never "-0.0"
+    erster.AktuellerZustand.IstTemperatur = 1e9;
+
+    TLadegeraetDaten zweiter; // as a record knows it before its first answer
+    zweiter.SerienNummer = "A/B:C";
+    zweiter.Bezeichnung = "Kelvor Expert";
+    zweiter.Art = TKelvor;
+    zweiter.AngezeigteWerte = InitialeAnzeigewerte(TKelvor);
+    zweiter.AngezeigteWerteInGruppe = InitialeAnzeigewerte(TKelvor);
+
+    TLadegeraetDaten dritter = Ladegeraet("HFX-7", "Power unit");
+    dritter.Art = TVolmarHFX;
+    dritter.Compactart = CA_BC_HFX_IA;
+    dritter.AktuellerZustand.Ampelzustand = -1;
+    dritter.AktuellerZustand.BetriebsStunden = 99999.94;
+    dritter.AktuellerZustand.Ladezeit = 5.0 / 24.0;
+    dritter.AktuellerZustand.Zustand = 12;
+    dritter.UserBild.clear();
+    dritter.UserbildGruppe = ProgrammOrdner() + "Bilder/Gruppe/g.gif";
+    dritter.Batteriegruppe = 6;
+    dritter.AngezeigteWerte = GemusterteAnzeige(7);
+    dritter.AngezeigteWerteInGruppe = GemusterteAnzeige(8);
+    return {erster, zweiter, dritter};
+}
+
+// The enciphered values replaced by what they decipher to, so that two saves
+// of the same settings can be compared byte for byte.
+QList<QByteArray> Entschluesselt(const QByteArray &inhalt, const QString &passphrase)
+{
+    static const QRegularExpression geheim(
+        QStringLiteral("^(\\s*<(MeridexParameter|Passwort|EmailID)>)([^<]*)(</\\2>)$"));
+    QList<QByteArray> zeilen = inhalt.split('\n');
+    for (QByteArray &zeile : zeilen) {
+        const QRegularExpressionMatch m = geheim.match(QString::fromUtf8(zeile));
+        if (m.hasMatch())
+            zeile = (m.captured(1) + EntschluesselnMitPasswort(m.captured(3), passphrase).toHtmlEscaped()
+                     + m.captured(4))
+                        .toUtf8();
+    }
+    return zeilen;
+}
+
 QByteArray Lies(const QString &pfad)
 {
     QFile datei(pfad);
@@ -296,6 +386,47 @@ private slots:
         QCOMPARE(wert("Ladegeraet_1234", "UserBildGruppe"), QStringLiteral("/anderswo/b.gif"));
     }
 
+    // A file saved by an earlier build from the same data: every key, its
+    // order and its text form must stay as they were. Only the version of
+    // the writing program may differ, and the enciphered values, which
+    // change at every save.
+    void wieReferenzdatei()
+    {
+        TUmgebung u;
+        const QLocale alt;
+        QLocale::setDefault(QLocale::c());
+        const QString passphrase = QStringLiteral("Referenz");
+        u.datei.SetzeGeheimnisse(passphrase, "Quorbel");
+        u.optionen = ReicheOptionen();
+        u.bestand.Liste = ReicheLadegeraete();
+        u.oberflaeche.Farben = {0xFFFFFF, 0x00C0FFEE, 0xFF00000F, 0};
+        const bool gespeichert = u.datei.SpeicherLadegeraeteeinstellungen();
+        QLocale::setDefault(alt);
+        QVERIFY(gespeichert);
+
+        const QByteArray referenz = Lies(qEnvironmentVariable("CORVANE_SOURCE_DIR")
+                                         + "/tests/core/settings/daten/referenz.settings");
+        QVERIFY(!referenz.isEmpty());
+        static const QRegularExpression version(QStringLiteral("<SoftwareversionPC>-?\\d+</SoftwareversionPC>"));
+        const QString mitVersion = QString::fromUtf8(referenz).replace(
+            version, QStringLiteral("<SoftwareversionPC>%1</SoftwareversionPC>").arg(VersionAlsZahl()));
+
+        const QList<QByteArray> erwartet = Entschluesselt(mitVersion.toUtf8(), passphrase);
+        const QList<QByteArray> geschrieben = Entschluesselt(Lies(u.pfad), passphrase);
+        for (qsizetype i = 0; i < std::min(erwartet.size(), geschrieben.size()); ++i)
+            QCOMPARE(geschrieben[i], erwartet[i]);
+        QCOMPARE(geschrieben.size(), erwartet.size());
+
+        QString text;
+        const TEinstellungsDokument xml = TEinstellungsDokument::AusXml(Lies(u.pfad));
+        QVERIFY(xml.Suche("Allgemein", "Passwort", text));
+        QCOMPARE(EntschluesselnMitPasswort(text, passphrase), u.optionen.Passwort);
+        QVERIFY(xml.Suche("Allgemein", "MeridexParameter", text));
+        QCOMPARE(EntschluesselnMitPasswort(text, passphrase), u.optionen.MeridexParameter);
+        QVERIFY(xml.Suche("Allgemein", "EmailID", text));
+        QCOMPARE(EntschluesselnMitPasswort(text, passphrase), u.optionen.Emaileinstellungen.ID);
+    }
+
     void zweimalSchreibenUnterscheidetNurGeheimnisse()
     {
         TUmgebung u;
@@ -358,6 +489,19 @@ private slots:
         QCOMPARE(s9.Art, TUnknown);
         QCOMPARE(s9.AngezeigteWerte.Panel.Height, 10);
         QVERIFY(s9.AngezeigteWerte.ShowAsRahmen);
+    }
+
+    void gruppenbildOhneEigenes()
+    {
+        TUmgebung u;
+        Schreib(u.pfad, "<C><Allgemein><AnzahlGeraete>1</AnzahlGeraete></Allgemein>"
+                        "<Seriennummerauflistung><Seriennummer0>S0</Seriennummer0></Seriennummerauflistung>"
+                        "<Ladegeraet_S0><UserBild>Bilder/a.gif</UserBild><UserBildGruppe></UserBildGruppe>"
+                        "</Ladegeraet_S0></C>");
+        u.datei.LadeLadegeraeteEinstellungen();
+        QCOMPARE(u.bestand.Liste.size(), 1);
+        QCOMPARE(u.bestand.Liste[0].UserBild, ProgrammOrdner() + "Bilder/a.gif");
+        QCOMPARE(u.bestand.Liste[0].UserbildGruppe, ProgrammOrdner() + "Bilder/a.gif");
     }
 
     void zaehlerGrenzen_data()

@@ -8,8 +8,8 @@ using namespace corvane;
 
 Q_DECLARE_METATYPE(TSchrift)
 
-// The shared helpers: time, version texts, settings readers, switches, paths,
-// fonts and colours, host lookup and the default language.
+// The shared helpers: time, version texts, switches, paths, fonts and
+// colours, host lookup and the default language.
 class TestUtils : public QObject {
     Q_OBJECT
 private slots:
@@ -54,62 +54,6 @@ private slots:
         const TVersionsinfo v{major, minor, release, flags};
         QTEST(VersionAlsZahl(v), "zahl");
         QTEST(VersionAlsText(v), "text");
-    }
-
-    void leser()
-    {
-        const TEinstellungsDokument xml = TEinstellungsDokument::AusXml(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<CorvaneSetting>"
-            "<Allgemein><EmailPort>25</EmailPort><Wahr>True</Wahr><Minus>-1</Minus><Eins>1</Eins>"
-            "<Null>0</Null><Komma>12,5</Komma><Punkt>12.5</Punkt><Leer></Leer><Text> a b </Text>"
-            "<Kaputt>12x</Kaputt><Hex>$FF000005</Hex><Farbe>-16777211</Farbe></Allgemein>"
-            "<allgemein><Timeout>1</Timeout></allgemein>"
-            "<Allgemein><Timeout>750</Timeout><EmailPort>99</EmailPort></Allgemein>"
-            "</CorvaneSetting>");
-        QVERIFY(xml.Fehlerfrei());
-        const QString a = QStringLiteral("Allgemein");
-        // A later section of the same name serves only keys the earlier one lacks.
-        QCOMPARE(LeseEinstellungInteger(xml, a, "Timeout", 5), 750);
-        QCOMPARE(LeseEinstellungInteger(xml, a, "EmailPort", 5), 25);
-        QCOMPARE(LeseEinstellungInteger(xml, "allgemein", "EmailPort", 5), 5);
-        QCOMPARE(LeseEinstellungInteger(xml, a, "Fehlt", 5), 5);
-        QCOMPARE(LeseEinstellungInteger(xml, a, "Kaputt", 5), 5);
-        QCOMPARE(LeseEinstellungInteger(xml, a, "Farbe", 5), -16777211);
-        QCOMPARE(LeseEinstellungInteger(xml, a, "Hex", 5), -16777211);
-
-        QCOMPARE(LeseEinstellungBoolean(xml, a, "Wahr", true), false);
-        QCOMPARE(LeseEinstellungBoolean(xml, a, "Minus", false), true);
-        QCOMPARE(LeseEinstellungBoolean(xml, a, "Eins", false), true);
-        QCOMPARE(LeseEinstellungBoolean(xml, a, "Null", true), false);
-        QCOMPARE(LeseEinstellungBoolean(xml, a, "Fehlt", true), true);
-
-        QCOMPARE(LeseEinstellungString(xml, a, "Leer", "x"), QString());
-        QCOMPARE(LeseEinstellungString(xml, a, "Text", "x"), QStringLiteral(" a b "));
-        QCOMPARE(LeseEinstellungString(xml, a, "Fehlt", "x"), QStringLiteral("x"));
-
-        QCOMPARE(LeseEinstellungFloat(xml, a, "Komma", 0), 12.5);
-        QCOMPARE(LeseEinstellungFloat(xml, a, "Punkt", 0), 12.5);
-        QCOMPARE(LeseEinstellungFloat(xml, a, "Kaputt", 3.5), 3.5);
-        QCOMPARE(LeseEinstellungFloat(xml, a, "Fehlt", 3.5), 3.5);
-
-        QString wert = QStringLiteral("unberuehrt");
-        QVERIFY(!SucheEinstellung(xml, "Fehlt", "Timeout", wert));
-        QCOMPARE(wert, QStringLiteral("unberuehrt"));
-    }
-
-    void floatUnterDeutschemGebietsschema()
-    {
-        const QLocale alt;
-        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        TEinstellungsDokument xml;
-        xml.NeuerAbschnitt("A").SchreibeFloat("Wert", 1234.56);
-        QString text;
-        QVERIFY(xml.Suche("A", "Wert", text));
-        QCOMPARE(text, QStringLiteral("1234,6"));
-        const TEinstellungsDokument gelesen = TEinstellungsDokument::AusXml(xml.AlsXml());
-        QCOMPARE(LeseEinstellungFloat(gelesen, "A", "Wert", 0), 1234.6);
-        QLocale::setDefault(alt);
     }
 
     void parameterVorhanden_data()

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
@@ -81,8 +83,10 @@ TAboutBox::TAboutBox(const QString &Settingsdatei, QWidget *eltern)
     QPalette knopffarbe = Edit1->palette();
     knopffarbe.setColor(QPalette::Base, knopffarbe.color(QPalette::Button));
     Edit1->setPalette(knopffarbe);
-    // Long enough for a usual path; a longer one scrolls inside the field.
-    Edit1->setMinimumWidth(Edit1->fontMetrics().averageCharWidth() * 60);
+    // Wide enough for the path up to a limit; a longer one scrolls inside the field.
+    const int zeichen = Edit1->fontMetrics().averageCharWidth();
+    Edit1->setMinimumWidth(std::clamp(Edit1->fontMetrics().horizontalAdvance(Settingsdatei) + 2 * zeichen,
+                                      50 * zeichen, 100 * zeichen));
     LabelSettings->setBuddy(Edit1);
 
     ButtonOk = new QPushButton(this);

@@ -60,6 +60,7 @@ QLineEdit *VerdecktesFeld(const char *name, QLabel *beschriftung)
     auto *feld = new QLineEdit;
     feld->setObjectName(QLatin1String(name));
     feld->setEchoMode(QLineEdit::Password);
+    feld->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
     beschriftung->setBuddy(feld);
     return feld;
 }

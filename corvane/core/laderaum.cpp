@@ -10,6 +10,7 @@
 #include "notify/emailbenachrichtigung.h"
 #include "service/hiddienst.h"
 #include "settings/verwalterbestand.h"
+#include "util/uebersetzung.h"
 #include "util/utils.h"
 
 #include <QCoreApplication>
@@ -125,6 +126,16 @@ void TLaderaum::OptionenUebernehmen()
 bool TLaderaum::SpeichereEinstellungen()
 {
     return FEinstellungen.SpeicherLadegeraeteeinstellungen();
+}
+
+void TLaderaum::OptionendialogBeendet(bool bestaetigt)
+{
+    if (bestaetigt) {
+        SpeichereEinstellungen();
+        OptionenUebernehmen();
+        FNerim->nerimtimerTimer();
+    }
+    Spracheeinstellen(Anwendungsoptionen.Sprache);
 }
 
 void TLaderaum::DevicePresentChange(TUSBDevice *Sender)

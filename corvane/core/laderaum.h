@@ -69,6 +69,11 @@ public:
     // The settings were changed (options dialog): poll interval, passes, mail.
     void OptionenUebernehmen();
     bool SpeichereEinstellungen();
+    // After the options dialog: when confirmed, save the settings, apply the
+    // options and run a device-server pass at once; in every case set the
+    // stored language again (a language tried in the dialog is undone by
+    // "Abbruch"). The window rebuilds its battery-group page itself.
+    void OptionendialogBeendet(bool bestaetigt);
 
     // Any thread: queue `Sender` for its frontend update and post DATA_UPDATE.
     void DevicePresentChange(TUSBDevice *Sender);

@@ -10,19 +10,20 @@ namespace {
 
 // Index = phase code. The HFX line numbers its phases differently from 10 on.
 constexpr const char *PhasenHFX[] = {
-    "Warte auf Batterie", "Einschaltverzoegerung", "Anfangsblinken", "Sulfatationszeit",
-    "Hauptladung", "Nachladung", "Puls-Pause", "Puls-Phase", "Ladeende", "Konservierungsladung",
-    "Ausgleichsladen", "Ausgleichsladenpause", "Geraetestoerung", "Ladeunterbrechung",
-    "Testbetrieb", "Kalibriermodus", "Nicht initialisiert", "Messebetrieb",
+    N_("Warte auf Batterie"), N_("Einschaltverzoegerung"), N_("Anfangsblinken"), N_("Sulfatationszeit"),
+    N_("Hauptladung"), N_("Nachladung"), N_("Puls-Pause"), N_("Puls-Phase"), N_("Ladeende"),
+    N_("Konservierungsladung"), N_("Ausgleichsladen"), N_("Ausgleichsladenpause"), N_("Geraetestoerung"),
+    N_("Ladeunterbrechung"), N_("Testbetrieb"), N_("Kalibriermodus"), N_("Nicht initialisiert"),
+    N_("Messebetrieb"),
 };
 
 constexpr const char *PhasenAndere[] = {
-    "Warte auf Batterie", "Einschaltverzoegerung", "Anfangsblinken", "Sulfatationszeit",
-    "Hauptladung", "Nachladung", "Puls-Pause", "Puls-Phase", "Ladeende", "Konservierungsladung",
-    "Geraetestoerung", "Ladeunterbrechung", "Testbetrieb", "Kalibriermodus", "Nicht initialisiert",
-    "Ladeunterbrechung Funk", "Ausgleichsladenpause", "Ausgleichsladen",
-    "Quickcharge Pause Hauptladung", "Quickcharge Pause Nachladen", nullptr, "Suche Akkulink",
-    "Suche Akkulink Ende",
+    N_("Warte auf Batterie"), N_("Einschaltverzoegerung"), N_("Anfangsblinken"), N_("Sulfatationszeit"),
+    N_("Hauptladung"), N_("Nachladung"), N_("Puls-Pause"), N_("Puls-Phase"), N_("Ladeende"),
+    N_("Konservierungsladung"), N_("Geraetestoerung"), N_("Ladeunterbrechung"), N_("Testbetrieb"),
+    N_("Kalibriermodus"), N_("Nicht initialisiert"), N_("Ladeunterbrechung Funk"), N_("Ausgleichsladenpause"),
+    N_("Ausgleichsladen"), N_("Quickcharge Pause Hauptladung"), N_("Quickcharge Pause Nachladen"), nullptr,
+    N_("Suche Akkulink"), N_("Suche Akkulink Ende"),
 };
 
 template <std::size_t N>

@@ -176,16 +176,19 @@ void TEmailBenachrichtigung::SendeProgrammEmail(TEreignisFeld ereignis, const ch
     SendeEreignis(ereignis, zeile, text);
 }
 
-void TEmailBenachrichtigung::SendeStartEmail() { SendeProgrammEmail(&E::Corvane_Start, "Corvane wurde gestartet."); }
+void TEmailBenachrichtigung::SendeStartEmail()
+{
+    SendeProgrammEmail(&E::Corvane_Start, N_("Corvane wurde gestartet."));
+}
 
-void TEmailBenachrichtigung::SendeEndeEmail() { SendeProgrammEmail(&E::Corvane_Ende, "Corvane wird beendet."); }
+void TEmailBenachrichtigung::SendeEndeEmail() { SendeProgrammEmail(&E::Corvane_Ende, N_("Corvane wird beendet.")); }
 
 void TEmailBenachrichtigung::SendeAnmeldeEmail(bool angemeldet)
 {
     if (angemeldet)
-        SendeProgrammEmail(&E::Corvane_Login, "Der Administrator hat sich angemeldet.");
+        SendeProgrammEmail(&E::Corvane_Login, N_("Der Administrator hat sich angemeldet."));
     else
-        SendeProgrammEmail(&E::Corvane_Logout, "Der Administrator hat sich abgemeldet.");
+        SendeProgrammEmail(&E::Corvane_Logout, N_("Der Administrator hat sich abgemeldet."));
 }
 
 bool TEmailBenachrichtigung::DarfSenden(const TLadegeraetMailStand &geraet) const

@@ -39,19 +39,21 @@ struct TAmpelRegel {
 
 // All types but the Volmar HF; in this order, so the last match decides.
 constexpr TAmpelRegel AmpelBits[] = {
-    {1, true, "rot", &E::Ampel_Rot},       {2, true, "gelb", &E::Ampel_Gelb},
-    {4, true, "gruen", &E::Ampel_Gruen},   {0, false, "rot", &E::Ampel_Rot},
-    {8, true, "wartungsfrei", &E::Ampel_Wartungsfrei},
+    {1, true, N_("rot"), &E::Ampel_Rot},     {2, true, N_("gelb"), &E::Ampel_Gelb},
+    {4, true, N_("gruen"), &E::Ampel_Gruen}, {0, false, N_("rot"), &E::Ampel_Rot},
+    {8, true, N_("wartungsfrei"), &E::Ampel_Wartungsfrei},
 };
 
 constexpr TAmpelRegel AmpelHF302[] = {
-    {2, false, "gruen", &E::Ampel_Gruen}, {4, false, "gelb", &E::Ampel_Gelb}, {6, false, "aus", &E::Ampel_Aus},
-    {7, false, "rot", &E::Ampel_Rot},     {12, false, "orange", &E::Ampel_Orange},
+    {2, false, N_("gruen"), &E::Ampel_Gruen}, {4, false, N_("gelb"), &E::Ampel_Gelb},
+    {6, false, N_("aus"), &E::Ampel_Aus},     {7, false, N_("rot"), &E::Ampel_Rot},
+    {12, false, N_("orange"), &E::Ampel_Orange},
 };
 
 constexpr TAmpelRegel AmpelHFSonst[] = {
-    {3, false, "gruen", &E::Ampel_Gruen}, {4, false, "orange", &E::Ampel_Orange}, {5, false, "gelb", &E::Ampel_Gelb},
-    {6, false, "rot", &E::Ampel_Rot},     {7, false, "aus", &E::Ampel_Aus},
+    {3, false, N_("gruen"), &E::Ampel_Gruen}, {4, false, N_("orange"), &E::Ampel_Orange},
+    {5, false, N_("gelb"), &E::Ampel_Gelb},   {6, false, N_("rot"), &E::Ampel_Rot},
+    {7, false, N_("aus"), &E::Ampel_Aus},
 };
 
 template <std::size_t N>

@@ -318,18 +318,7 @@ QString StandardSprache(const QString &aktuelleSprache, const QStringList &insta
     return QStringLiteral("en");
 }
 
-QStringList InstallierteSprachen()
-{
-    // translations/<code>/ holds the catalogues of one language.
-    const QDir ordner(ProgrammOrdner() + QStringLiteral("translations"));
-    QStringList codes;
-    for (const QString &code : ordner.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-        const QDir sprache(ordner.filePath(code));
-        if (sprache.exists(QStringLiteral("default.qm")) || sprache.exists(QStringLiteral("default.po")))
-            codes << code;
-    }
-    return codes;
-}
+QStringList InstallierteSprachen() { return InstallierteSprachen(KatalogOrdner()); }
 
 QString StandardSprache()
 {

@@ -1,9 +1,11 @@
 #include "charger/usbdevice.h"
+#include "discovery/startnerim.h"
 #include "discovery/usbverwalter.h"
 #include "ereignisse.h"
 #include "fixtures/tempumgebung.h"
 #include "laderaum.h"
 #include "settings/einstellungsdokument.h"
+#include "util/uebersetzung.h"
 #include "util/utils.h"
 
 #include <QtTest>
@@ -122,6 +124,40 @@ private slots:
         QCOMPARE(a.Gestartet(QStringLiteral("NrConnectDev")), QStringList{"/C /I127.0.0.1"});
         laderaum.Schliessen();
         QCOMPARE(a.Gestartet(QStringLiteral("NrConnectDev")), (QStringList{"/C /I127.0.0.1", "/D /I127.0.0.1"}));
+    }
+
+    void nachDemOptionendialog()
+    {
+        Aufbau a;
+        SetzeKatalogOrdner(BinOrdner() + QStringLiteral("/translations"));
+        TLaderaum laderaum(&a.Oberflaeche, a.Einrichtung());
+        laderaum.ErzeugeVariablen();
+        const QString datei = TEinstellungsdatei::StandardSettingsdatei();
+        QVERIFY(!QFile::exists(datei));
+        a.Starts.clear();
+        TAnwendungsOptionen &optionen = laderaum.Anwendungsoptionen;
+        optionen.Sprache = QStringLiteral("en");
+        optionen.Timeout = 1000;
+        optionen.USBDeviceListe = {QStringLiteral("127.0.0.1")};
+
+        // Cancelled: nothing saved or applied, but the stored language is set again.
+        Spracheeinstellen(QStringLiteral("de"));
+        laderaum.OptionendialogBeendet(false);
+        QCOMPARE(AktuelleSprache(), QStringLiteral("en"));
+        QCOMPARE(Uebersetze("Gruppe"), QStringLiteral("Group"));
+        QVERIFY(!QFile::exists(datei));
+        QCOMPARE(laderaum.Kontext().PollIntervallMs.load(), 5000);
+        QVERIFY(a.Gestartet(QStringLiteral("NrConnectDev")).isEmpty());
+
+        optionen.Sprache = QStringLiteral("de");
+        laderaum.OptionendialogBeendet(true);
+        QCOMPARE(Uebersetze("Gruppe"), QStringLiteral("Gruppe"));
+        QVERIFY(QFile::exists(datei));
+        QCOMPARE(laderaum.Kontext().PollIntervallMs.load(), 1000);
+        QCOMPARE(a.Gestartet(QStringLiteral("NrConnectDev")), QStringList{"/C /I127.0.0.1"});
+        QVERIFY(laderaum.Nerim().nerimtimer().isActive());
+        laderaum.Schliessen();
+        Spracheeinstellen(QString());
     }
 
     void aenderungswarteschlange()

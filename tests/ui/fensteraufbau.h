@@ -30,6 +30,7 @@ struct FensterAufbau {
     QList<QStringList> Starts;               // outside programs (program name first)
     QStringList Argumente{QStringLiteral("corvane")};
     bool ErsterStart = false; // true: no settings file
+    int OptionenGeoeffnet = 0;
     std::unique_ptr<Tmainformcorvane> Fenster;
 
     FensterAufbau()
@@ -66,6 +67,10 @@ struct FensterAufbau {
             return true;
         };
         Fenster = std::make_unique<Tmainformcorvane>(std::move(optionen));
+        Fenster->OptionenDialog = [this](TAnwendungsOptionen &) {
+            ++OptionenGeoeffnet;
+            return false;
+        };
         Fenster->Neustart = [this] {
             Starts << QStringList{QStringLiteral("VurariRO")};
             return true;

@@ -145,12 +145,12 @@ void TdeviceFrame::SetzeText(TBeschriftung welche, const QString &text)
 void TdeviceFrame::Reset()
 {
     SetzeAmpelzustand(-1);
-    SetzeText(Spannung, Wort("Spannung") + QStringLiteral("--- V/Z"));
-    SetzeText(Temperatur, Wort("Temperatur") + QStringLiteral("--- \u00b0C"));
-    SetzeText(Betriebszeit, Wort("Betriebstunden") + QStringLiteral("--- ") + Uebersetze("Stunden"));
-    SetzeText(Zustand, Wort("Zustand"));
-    SetzeText(Ladezeit, Wort("Ladezeit") + QStringLiteral("--:--:--"));
-    SetzeText(Strom, Wort("Strom") + QStringLiteral("--- A"));
+    SetzeText(Spannung, Wort(N_("Spannung")) + QStringLiteral("--- V/Z"));
+    SetzeText(Temperatur, Wort(N_("Temperatur")) + QStringLiteral("--- \u00b0C"));
+    SetzeText(Betriebszeit, Wort(N_("Betriebstunden")) + QStringLiteral("--- ") + Uebersetze("Stunden"));
+    SetzeText(Zustand, Wort(N_("Zustand")));
+    SetzeText(Ladezeit, Wort(N_("Ladezeit")) + QStringLiteral("--:--:--"));
+    SetzeText(Strom, Wort(N_("Strom")) + QStringLiteral("--- A"));
 }
 
 void TdeviceFrame::SetzeAmpelzustand(int Value)
@@ -211,15 +211,15 @@ void TdeviceFrame::SetzeMesswerte(const TUSBDevice &geraet)
 {
     const TZustandsinformationen z = geraet.AktuellerZustand();
     SetzeText(Softwareversion, geraet.SoftwareversionAsString());
-    SetzeText(Spannung, Wort("Spannung") + EineNachkommastelle(z.IstSpannung) + QStringLiteral(" V/Z"));
+    SetzeText(Spannung, Wort(N_("Spannung")) + EineNachkommastelle(z.IstSpannung) + QStringLiteral(" V/Z"));
     // Halves go to the even neighbour (the default rounding mode).
-    SetzeText(Temperatur, Wort("Temperatur") + QString::number(std::nearbyint(z.IstTemperatur), 'f', 0)
+    SetzeText(Temperatur, Wort(N_("Temperatur")) + QString::number(std::nearbyint(z.IstTemperatur), 'f', 0)
                               + QStringLiteral(" \u00b0C"));
-    SetzeText(Betriebszeit, Wort("Betriebsstunden") + EineNachkommastelle(z.BetriebsStunden) + QLatin1Char(' ')
+    SetzeText(Betriebszeit, Wort(N_("Betriebsstunden")) + EineNachkommastelle(z.BetriebsStunden) + QLatin1Char(' ')
                                 + Uebersetze("Stunden"));
-    SetzeText(Ladezeit, Wort("Ladezeit") + Uhrzeit(z.Ladezeit));
-    SetzeText(Strom, Wort("Strom") + EineNachkommastelle(z.IstStrom) + QStringLiteral(" A"));
-    SetzeText(Zustand, Wort("Zustand") + geraet.GetZustandsBezeichnung());
+    SetzeText(Ladezeit, Wort(N_("Ladezeit")) + Uhrzeit(z.Ladezeit));
+    SetzeText(Strom, Wort(N_("Strom")) + EineNachkommastelle(z.IstStrom) + QStringLiteral(" A"));
+    SetzeText(Zustand, Wort(N_("Zustand")) + geraet.GetZustandsBezeichnung());
 }
 
 void TdeviceFrame::SetzeBild(const TUSBDevice &geraet)

@@ -1,5 +1,7 @@
 #include "shell/mainformcorvane.h"
 
+#include "admin/clsabout.h"
+#include "admin/options.h"
 #include "charger/usbdevice.h"
 #include "discovery/ladegeraeteverwaltung.h"
 #include "discovery/startnerim.h"
@@ -97,6 +99,11 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     Neustart = [] { return TEinstellungsdatei::StarteNeustart(); };
+    OptionenDialog = [this](TAnwendungsOptionen &optionen) { return Toptionsfenster::Execute(optionen, this); };
+
+    // The stored language, applied before any text is shown.
+    FLaderaum->Anwendungsoptionen.Sprache = TBenutzerwerte::Sprache();
+    Spracheeinstellen(FLaderaum->Anwendungsoptionen.Sprache);
 
     // Pages: the overview, the battery groups (tab hidden until a group is in use).
     FPageControl1->setTabPosition(QTabWidget::South);
@@ -160,7 +167,7 @@ Tmainformcorvane::~Tmainformcorvane()
     qApp->removeEventFilter(this);
     Starttimer.stop();
     Logouttimer.stop();
-    TBenutzerwerte::SetzeSprache(TBenutzerwerte::Sprache());
+    TBenutzerwerte::SetzeSprache(FLaderaum->Anwendungsoptionen.Sprache);
     // Saves (with the tiles' positions, so the tiles are still there), writes
     // the marker and releases every charger; then the tiles let go of them.
     FLaderaum->Einstellungen().SetzeOberflaeche(this);
@@ -182,11 +189,11 @@ void Tmainformcorvane::ErzeugeMenues()
     Beenden1 = Datei1->addAction(QString(), this, &QWidget::close);
 
     Ansicht1 = menuBar()->addMenu(QString());
+    Optionen1 = Ansicht1->addAction(QString(), this, &Tmainformcorvane::Optionen1Click);
     Ladegeraeteverwaltung1 = Ansicht1->addAction(QString(), this, &Tmainformcorvane::VerwalteLadegeraete);
 
     Hilfe1 = menuBar()->addMenu(QString());
-    // Filled by the update check and the about box.
-    Hilfe1->menuAction()->setVisible(false);
+    Info1 = Hilfe1->addAction(QString(), this, &Tmainformcorvane::Info1Click);
 
     const std::pair<QAction *, const char *> namen[] = {
         {Anmelden1, "Anmelden1"},
@@ -195,6 +202,8 @@ void Tmainformcorvane::ErzeugeMenues()
         {GespeicherteKonfigurationladen1, "GespeicherteKonfigurationladen1"},
         {Beenden1, "Beenden1"},
         {Ladegeraeteverwaltung1, "Ladegeraeteverwaltung1"},
+        {Optionen1, "Optionen1"},
+        {Info1, "Info1"},
     };
     for (const auto &[aktion, name] : namen)
         aktion->setObjectName(QLatin1String(name));
@@ -210,6 +219,8 @@ void Tmainformcorvane::UebersetzeTexte()
     Beenden1->setText(Uebersetze("Beenden"));
     Ansicht1->setTitle(Uebersetze("Ansicht"));
     Ladegeraeteverwaltung1->setText(Uebersetze("Ladegeraeteverwaltung"));
+    Optionen1->setText(Uebersetze("Optionen"));
+    Info1->setText(Uebersetze("Info"));
     Hilfe1->setTitle(QStringLiteral("?"));
     FPageControl1->setTabText(0, Uebersetze("Gesamtansicht"));
     FPageControl1->setTabText(1, Uebersetze("Ranqueue"));
@@ -250,8 +261,10 @@ void Tmainformcorvane::ErzeugeVariablen()
             box->SetzeFarbe(FLaderaum->Einstellungen().Seitenfarbe(seite));
     if (!FLaderaum->USBDeviceVerwalter().USBListe().empty())
         ShowBatteryGroups();
-    if (FLaderaum->ErsterStart())
+    if (FLaderaum->ErsterStart()) {
         SetzeAngemeldet(true);
+        Optionen1Click();
+    }
 }
 
 void Tmainformcorvane::closeEvent(QCloseEvent *e)
@@ -273,7 +286,8 @@ void Tmainformcorvane::SetzeAngemeldet(bool Value)
         Logouttimer.start();
     else
         Logouttimer.stop();
-    for (QAction *aktion : {Ladegeraeteverwaltung1, Konfigurationspeichernunter1, GespeicherteKonfigurationladen1})
+    for (QAction *aktion :
+         {Ladegeraeteverwaltung1, Optionen1, Konfigurationspeichernunter1, GespeicherteKonfigurationladen1})
         aktion->setEnabled(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->FrameList)
         kachel->SetzeAdminmenues(angemeldet);
@@ -534,6 +548,19 @@ void Tmainformcorvane::FensterpositionenUebernehmen()
         if (TUSBDevice *geraet = kachel->USBDevice())
             geraet->SetzeFensterposition(false, kachel->x(), kachel->y());
 }
+
+// ---- administration -----------------------------------------------------------
+
+void Tmainformcorvane::Optionen1Click()
+{
+    const bool bestaetigt = OptionenDialog(FLaderaum->Anwendungsoptionen);
+    FLaderaum->OptionendialogBeendet(bestaetigt);
+    if (bestaetigt)
+        ShowBatteryGroups();
+    Titel();
+}
+
+void Tmainformcorvane::Info1Click() { TAboutBox::ShowAbout(FLaderaum->Einstellungen().Settingsdatei(), this); }
 
 // ---- configuration menus ------------------------------------------------------
 

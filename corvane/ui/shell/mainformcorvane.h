@@ -87,6 +87,10 @@ public:
     void DeleteEmptyTabs();
     void ShowBatteryGroups();
 
+    // "Optionen": the dialog, then save and apply (language in every case).
+    void Optionen1Click();
+    void Info1Click();
+
     // Configuration menus
     void Konfigurationspeichernunter1Click();
     void GespeicherteKonfigurationladen1Click();
@@ -98,6 +102,7 @@ public:
     std::function<QString()> SpeichernUnterDialog; // empty: cancelled
     std::function<QString()> OeffnenDialog;        // empty: cancelled
     std::function<bool()> Neustart;                // starts the restart helper
+    std::function<bool(TAnwendungsOptionen &)> OptionenDialog;
 
     // TKachelUmgebung
     bool TestSchalter() const override { return FTestSchalter; }
@@ -122,6 +127,8 @@ public:
     QAction *GespeicherteKonfigurationladen1;
     QAction *Beenden1;
     QAction *Ladegeraeteverwaltung1;
+    QAction *Optionen1;
+    QAction *Info1;
     QMenu *Datei1;
     QMenu *Ansicht1;
     QMenu *Hilfe1;

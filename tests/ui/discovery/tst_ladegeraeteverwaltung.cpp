@@ -1,6 +1,7 @@
 #include "discovery/ladegeraeteverwaltung.h"
 #include "display/devicefram.h"
 #include "display/frameverwalter.h"
+#include "settings/einstellungsdokument.h"
 #include "ui/fensteraufbau.h"
 
 #include <QMenu>

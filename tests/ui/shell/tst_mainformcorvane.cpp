@@ -149,6 +149,16 @@ private slots:
         QVERIFY(!f.Logouttimer.isActive());
     }
 
+    void ersterStartMeldetAnUndOeffnetDieOptionen()
+    {
+        FensterAufbau a;
+        a.ErsterStart = true;
+        Tmainformcorvane &f = a.Baue();
+        QVERIFY(f.Angemeldet());
+        QCOMPARE(a.OptionenGeoeffnet, 1);
+        QVERIFY(a.Laderaum().ErsterStart());
+    }
+
     void zugangscodeHaeltAngemeldet()
     {
         FensterAufbau a;

@@ -53,6 +53,17 @@ void SetzeSpalten(QTreeWidget *liste, int erste)
     liste->setHeaderLabels(titel);
 }
 
+// The designed widths, widened where a heading would be cut.
+void SetzeBreiten(QTreeWidget *liste, int erste)
+{
+    const QFontMetrics masse(liste->header()->font());
+    for (size_t i = size_t(erste); i < std::size(Spalten); ++i) {
+        const int spalte = int(i) - erste;
+        const int noetig = masse.horizontalAdvance(liste->headerItem()->text(spalte)) + 16;
+        liste->setColumnWidth(spalte, std::max(Spalten[i].Breite, noetig));
+    }
+}
+
 TLadegeraeteliste *NeueListe(int erste)
 {
     auto *liste = new TLadegeraeteliste;
@@ -62,8 +73,8 @@ TLadegeraeteliste *NeueListe(int erste)
     liste->setEditTriggers(QAbstractItemView::NoEditTriggers);
     liste->setContextMenuPolicy(Qt::CustomContextMenu);
     liste->setColumnCount(int(std::size(Spalten)) - erste);
-    for (size_t i = size_t(erste); i < std::size(Spalten); ++i)
-        liste->setColumnWidth(int(i) - erste, Spalten[i].Breite);
+    SetzeSpalten(liste, erste);
+    SetzeBreiten(liste, erste);
     return liste;
 }
 

@@ -18,15 +18,24 @@ const QString Anwendung = QStringLiteral("Corvane");
 
 // QSettings caches the config folder of the process on first use; opening the
 // file by path follows XDG_CONFIG_HOME at every call, like everything else.
-std::unique_ptr<QSettings> Oeffne()
+std::unique_ptr<QSettings> Oeffne(const QString &gruppe = QStringLiteral("Allgemein"))
 {
 #ifdef Q_OS_WIN
     auto speicher = std::make_unique<QSettings>(Organisation, Anwendung);
 #else
     auto speicher = std::make_unique<QSettings>(TBenutzerwerte::Ablage(), QSettings::IniFormat);
 #endif
-    speicher->beginGroup(QStringLiteral("Allgemein"));
+    speicher->beginGroup(gruppe);
     return speicher;
+}
+
+// INI files hold text: accept "true" as well as registry-style numbers.
+bool AlsSchalter(const QVariant &wert)
+{
+    int zahl = 0;
+    if (TextAlsInteger(wert.toString(), zahl))
+        return zahl != 0;
+    return wert.toBool();
 }
 
 QVariant Lies(const char *schluessel, const QVariant &vorgabe)
@@ -60,12 +69,7 @@ void TBenutzerwerte::SetzeLetzteUpdatesuche(TDateTime zeit) { Schreib("LetzteUpd
 
 bool TBenutzerwerte::USBDurchNerimerlaubt()
 {
-    // INI files hold text: accept "true" as well as registry-style numbers.
-    const QVariant wert = Lies("USBDurchNerimerlaubt", false);
-    int zahl = 0;
-    if (TextAlsInteger(wert.toString(), zahl))
-        return zahl != 0;
-    return wert.toBool();
+    return AlsSchalter(Lies("USBDurchNerimerlaubt", false));
 }
 
 QString TBenutzerwerte::StandardPasswort() { return Lies("StandardPasswort", QStringLiteral("Quorbel")).toString(); }
@@ -73,6 +77,28 @@ QString TBenutzerwerte::StandardPasswort() { return Lies("StandardPasswort", QSt
 QString TBenutzerwerte::Passphrase()
 {
     return Lies("Passphrase", QString::fromUtf16(VorgabePassphrase)).toString();
+}
+
+TMetrikEinstellungen TBenutzerwerte::Metriken()
+{
+    const auto speicher = Oeffne(QStringLiteral("Metriken"));
+    TMetrikEinstellungen werte;
+    werte.Aktiv = AlsSchalter(speicher->value(QStringLiteral("Aktiv"), false));
+    const QString adresse = speicher->value(QStringLiteral("Adresse")).toString().trimmed();
+    if (!adresse.isEmpty())
+        werte.Adresse = adresse;
+    int port = 0;
+    if (TextAlsInteger(speicher->value(QStringLiteral("Port")).toString(), port) && port > 0 && port < 65536)
+        werte.Port = quint16(port);
+    return werte;
+}
+
+void TBenutzerwerte::SetzeMetriken(const TMetrikEinstellungen &werte)
+{
+    const auto speicher = Oeffne(QStringLiteral("Metriken"));
+    speicher->setValue(QStringLiteral("Aktiv"), werte.Aktiv ? 1 : 0);
+    speicher->setValue(QStringLiteral("Adresse"), werte.Adresse);
+    speicher->setValue(QStringLiteral("Port"), int(werte.Port));
 }
 
 } // namespace corvane

@@ -6,6 +6,20 @@
 
 namespace corvane {
 
+// The metrics endpoint for the site's monitoring (group "Metriken" of the
+// per-user store, not the settings file). Off by default; another address
+// than loopback is the administrator's explicit choice.
+struct TMetrikEinstellungen {
+    // 9464: the port a program's own built-in exporter uses by convention.
+    static constexpr quint16 StandardPort = 9464;
+
+    bool Aktiv = false;
+    QString Adresse = QStringLiteral("127.0.0.1");
+    quint16 Port = StandardPort;
+
+    friend bool operator==(const TMetrikEinstellungen &, const TMetrikEinstellungen &) = default;
+};
+
 // The per-user values kept outside the settings file, in the section
 // "Allgemein" of the user's "Halvern GmbH&Co.KG/Corvane" store (the registry
 // on Windows, an INI file in the config folder elsewhere). The default
@@ -21,6 +35,9 @@ public:
     static bool USBDurchNerimerlaubt();     // default false; never written by the program
     static QString StandardPasswort();      // default "Quorbel"
     static QString Passphrase();            // default: the cipher's former built-in phrase
+    // A port outside 1-65535 or an empty address read back gives its default.
+    static TMetrikEinstellungen Metriken();
+    static void SetzeMetriken(const TMetrikEinstellungen &werte);
 
     // Where the store lives outside Windows.
     static QString Ablage();

@@ -7,6 +7,7 @@
 #include "util/utils.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -34,9 +35,10 @@ TGelesen GelesenVon(TUSBKind art, int softwareversion)
     return {};
 }
 
+// To the millisecond: time stamps are days in a double, whose last digits are noise.
 double SekundenSeit(TDateTime stempel, TDateTime jetzt)
 {
-    return std::max(0.0, (jetzt - stempel) * SekundenProTag);
+    return std::max(0.0, std::round((jetzt - stempel) * MillisekundenProTag) / 1000.0);
 }
 } // namespace
 

@@ -169,8 +169,8 @@ QByteArray FormatiereMetriken(const TProgrammMetrik &programm, const std::vector
     Probe(aus, "corvane_polling_held", {}, programm.PollingGehalten ? 1 : 0);
     Kopf(aus, "corvane_poll_cycle_duration_seconds", "summary",
          "Duration of one poll cycle of one charger: presence probe and readings, including the time-outs and "
-         "port resets of a silent charger. Sum and count over every charger since the start; cycles held for the "
-         "analysis software are not counted.");
+         "port resets of a silent charger, to the millisecond. Sum and count over every charger since the start; "
+         "cycles held for the analysis software are not counted.");
     Probe(aus, "corvane_poll_cycle_duration_seconds_sum", {}, programm.PollRundenSekunden);
     Probe(aus, "corvane_poll_cycle_duration_seconds_count", {}, double(programm.PollRunden));
 

@@ -10,6 +10,9 @@
 
 #include <optional>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace corvane::test {
 
 // The samples of a metrics text: "name{labels}" -> value text.
@@ -25,6 +28,13 @@ inline QHash<QByteArray, QByteArray> Proben(const QByteArray &text)
     return proben;
 }
 
+// The child is killed when the test process ends, however it ends: no
+// server is left running after a crashed test.
+inline void StirbtMitDemTest(QProcess &p)
+{
+    p.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 // promtool's verdict on a metrics text: empty when it accepts it and has no
 // remark, else what it said. Null when promtool is not installed.
 inline std::optional<QByteArray> PromtoolEinwaende(const QByteArray &text)
@@ -33,6 +43,7 @@ inline std::optional<QByteArray> PromtoolEinwaende(const QByteArray &text)
     if (promtool.isEmpty())
         return std::nullopt;
     QProcess p;
+    StirbtMitDemTest(p);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(promtool, {QStringLiteral("check"), QStringLiteral("metrics")});
     if (!p.waitForStarted(10'000))

@@ -96,7 +96,7 @@ private slots:
         m = ErfasseLadegeraet(*geraet, a.Uhr.Jetzt());
         QVERIFY(!m.Bereit);
         QVERIFY(m.BereitSeitSekunden);
-        QCOMPARE(qRound(*m.BereitSeitSekunden * 1000), 90'300);
+        QCOMPARE(*m.BereitSeitSekunden, 90.3);
         a.Uhr.Vorstellen(600);
         geraet->SetzeAmpelgreen(false);
         QVERIFY(!ErfasseLadegeraet(*geraet, a.Uhr.Jetzt()).BereitSeitSekunden);

@@ -64,6 +64,13 @@ QByteArray BisZumSchluss(QTcpSocket &client)
     return gelesen + client.readAll();
 }
 
+// Bytes with NULs among them, all of them.
+template <qsizetype N>
+QByteArray Roh(const char (&bytes)[N])
+{
+    return QByteArray(bytes, N - 1);
+}
+
 TMetrikServer::TGrenzen OhneZwischenspeicher()
 {
     TMetrikServer::TGrenzen grenzen;
@@ -118,8 +125,8 @@ private slots:
         QTest::newRow("folded header") << QByteArray("GET /metrics HTTP/1.1\r\nA: b\r\n c\r\n\r\n") << status400
                                        << falsch;
         QTest::newRow("control in path") << QByteArray("GET /met\x01rics HTTP/1.1\r\n\r\n") << status400 << falsch;
-        QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe\x80 / HTTP/1.1\r\n\r\n", 24) << status400 << falsch;
-        QTest::newRow("tls hello") << QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n\n", 13) << status400
+        QTest::newRow("binary") << Roh("\x00\x01\xff\xfe\x80 / HTTP/1.1\r\n\r\n") << status400 << falsch;
+        QTest::newRow("tls hello") << Roh("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\n\n") << status400
                                    << falsch;
     }
     void anfragen()

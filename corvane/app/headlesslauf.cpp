@@ -6,6 +6,7 @@
 #include "ereignisse.h"
 #include "laderaum.h"
 #include "live/liveserver.h"
+#include "metrics/metrikserver.h"
 #include "notify/emailbenachrichtigung.h"
 #include "util/utils.h"
 
@@ -94,6 +95,12 @@ void THeadlessLauf::Starte()
         Melde(QStringLiteral("live server on 127.0.0.1:%1").arg(live.Port()));
     else
         Melde(QStringLiteral("live server could not listen on 127.0.0.1:%1").arg(LiveserverPort()));
+    if (const TMetrikServer *metriken = FLaderaum->Metriken())
+        Melde(metriken->Lauscht()
+                  ? QStringLiteral("metrics on http://%1/metrics").arg(metriken->Anschrift())
+                  : QStringLiteral("metrics could not listen on %1: %2").arg(metriken->Anschrift(), metriken->Fehler()));
+    else
+        Melde(QStringLiteral("metrics endpoint off"));
     if (FLaderaum->ErsterStart())
         Melde(QStringLiteral("first start: no stored settings"));
     for (const auto &g : FLaderaum->USBDeviceVerwalter().USBListe()) {

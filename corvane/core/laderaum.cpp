@@ -7,6 +7,8 @@
 #include "discovery/usbverwalter.h"
 #include "ereignisse.h"
 #include "live/liveserver.h"
+#include "metrics/metrikerfassung.h"
+#include "metrics/metrikserver.h"
 #include "notify/emailbenachrichtigung.h"
 #include "service/hiddienst.h"
 #include "settings/verwalterbestand.h"
@@ -72,6 +74,7 @@ TLaderaum::~TLaderaum()
     ShutdownMarkerSetzen(true);
     FKontext.Beendet = true;
     FMail->SetzeBeendet(true); // records going away send no connection mail
+    FMetriken.reset();
     FLiveserver.reset(); // uses the records: goes first
     FUSBDeviceVerwalter.reset();
 }
@@ -121,6 +124,33 @@ void TLaderaum::OptionenUebernehmen()
     FNerim->SetzeUSBDurchNerim(Anwendungsoptionen.USBDurchNerim);
     FNerim->SetzeAdressen(Anwendungsoptionen.USBDeviceListe);
     FMail->SetzeOptionen(Anwendungsoptionen);
+    UebernimmMetriken();
+}
+
+void TLaderaum::UebernimmMetriken()
+{
+    if (!FUSBDeviceVerwalter)
+        return;
+    const TMetrikEinstellungen einstellungen = TBenutzerwerte::Metriken();
+    if (!einstellungen.Aktiv) {
+        FMetriken.reset();
+        return;
+    }
+    if (FMetriken && FMetriken->Lauscht() && einstellungen == FMetrikEinstellungen)
+        return;
+    if (!FMetriken) {
+        // Copies under the list lock; formatted outside it.
+        FMetriken = std::make_unique<TMetrikServer>(FUhr, [this] {
+            TMetrikStand stand;
+            FUSBDeviceVerwalter->MitListe([&](const auto &liste) { stand = ErfasseStand(liste, FKontext); });
+            return FormatiereMetriken(stand.Programm, stand.Ladegeraete);
+        });
+    }
+    FMetrikEinstellungen = einstellungen;
+    if (FMetriken->Lausche(einstellungen.Adresse, einstellungen.Port))
+        qCInfo(lcLaderaum) << "metrics on" << FMetriken->Anschrift();
+    else
+        qCWarning(lcLaderaum) << "metrics cannot listen on" << FMetriken->Anschrift() << FMetriken->Fehler();
 }
 
 bool TLaderaum::SpeichereEinstellungen()

@@ -7,6 +7,7 @@
 #include "discovery/adapterquelle.h"
 #include "ranqueue/ranqueue.h"
 #include "settings/anwendungsoptionen.h"
+#include "settings/benutzerwerte.h"
 #include "settings/einstellungsdatei.h"
 
 #include <QList>
@@ -23,6 +24,7 @@ namespace corvane {
 class TEmailBenachrichtigung;
 class THidDienst;
 class TLiveserver;
+class TMetrikServer;
 class TNerimSteuerung;
 class TUSBAufzaehlung;
 class TUSBDevice;
@@ -106,6 +108,10 @@ public:
     // The record with this serial, or null. Main thread.
     TUSBDevice *FindeLadegeraet(const QString &serial) const;
 
+    // The metrics endpoint, null while switched off. Its settings are the
+    // per-user values TBenutzerwerte::Metriken(), applied by OptionenUebernehmen.
+    const TMetrikServer *Metriken() const { return FMetriken.get(); }
+
     // The mail composer and sender; its observer reports each SMTP session.
     TEmailBenachrichtigung &Mail() { return *FMail; }
 
@@ -119,6 +125,8 @@ public:
     void RemoveChargerFromRanqueueList(TUSBDevice &geraet) override;
 
 private:
+    void UebernimmMetriken();
+
     QPointer<QObject> FFrontend;
     QString FProgrammOrdner;
     TSystemUhr FSystemUhr;
@@ -134,6 +142,8 @@ private:
     std::unique_ptr<TUSBDeviceVerwalter> FUSBDeviceVerwalter;
     std::unique_ptr<TVerwalterBestand> FBestand; // the settings file's view of the list
     std::unique_ptr<TLiveserver> FLiveserver; // after the manager: released before it
+    std::unique_ptr<TMetrikServer> FMetriken; // reads the manager's list: released before it
+    TMetrikEinstellungen FMetrikEinstellungen; // what FMetriken was set up with
     bool FScanThreadStarten;
 
     std::mutex FWarteschlangenLock; // guards USBCallbackListeListe

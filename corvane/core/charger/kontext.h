@@ -44,6 +44,11 @@ struct TLadegeraetKontext {
     // The charger the analysis software holds; while set, no charger is polled.
     std::atomic<TUSBDevice *> MeridexDevice{nullptr};
 
+    // Poll cycles every worker completed since the start (cycles held for the
+    // analysis software not counted), and their summed duration.
+    std::atomic<quint64> PollRunden{0};
+    std::atomic<qint64> PollRundenMs{0};
+
     // The application is terminating: every wait and exchange ends at once.
     std::atomic<bool> Beendet{false};
 

@@ -123,6 +123,9 @@ void TUSBDeviceThread::Execute()
 
 void TUSBDeviceThread::PolleAnlage()
 {
+    // A cycle held for the analysis software returns at once: not a cycle time.
+    const bool gehalten = FKontext.MeridexDevice.load() != nullptr;
+    const qint64 beginn = FKontext.Uhr.Millisekunden();
     try {
         if (!MyOwner.IstIdentifiziert())
             MyOwner.FrageStandardinformationenAb();
@@ -131,6 +134,12 @@ void TUSBDeviceThread::PolleAnlage()
         // The next cycle simply tries again.
         qCDebug(lcWorker) << "poll cycle failed:" << fehler.what();
     }
+    if (gehalten)
+        return;
+    const qint64 dauer = FKontext.Uhr.Millisekunden() - beginn;
+    FLetzteRundeMs = dauer;
+    FKontext.PollRundenMs.fetch_add(dauer);
+    FKontext.PollRunden.fetch_add(1);
 }
 
 bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, int TIMEOUT)

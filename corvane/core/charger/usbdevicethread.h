@@ -68,6 +68,8 @@ public:
     void Warte(int ms);
 
     TDateTime FlastTimePolled() const { return FLastTimePolled.load(); }
+    // Duration of the last poll cycle that was not held, in ms; -1 before the first.
+    qint64 LetzteRundeMs() const { return FLetzteRundeMs.load(); }
 
     // The worker is being released or the application ends: stop what you do.
     bool Abbrechen() const;
@@ -102,6 +104,7 @@ private:
     std::atomic<bool> FRunning{false};
     std::atomic<bool> FTerminated{false};
     std::atomic<TDateTime> FLastTimePolled{0.0};
+    std::atomic<qint64> FLetzteRundeMs{-1};
     std::thread FThread;
     std::minstd_rand FZufall; // poll thread only
 

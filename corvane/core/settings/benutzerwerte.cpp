@@ -16,7 +16,19 @@ namespace {
 const QString Organisation = QStringLiteral("Halvern GmbH&Co.KG");
 const QString Anwendung = QStringLiteral("Corvane");
 
-std::unique_ptr<QSettings> Oeffne() { return TBenutzerwerte::Speicher(QStringLiteral("Allgemein")); }
+std::unique_ptr<QSettings> Oeffne(const QString &gruppe = QStringLiteral("Allgemein"))
+{
+    return TBenutzerwerte::Speicher(gruppe);
+}
+
+// INI files hold text: accept "true" as well as registry-style numbers.
+bool AlsSchalter(const QVariant &wert)
+{
+    int zahl = 0;
+    if (TextAlsInteger(wert.toString(), zahl))
+        return zahl != 0;
+    return wert.toBool();
+}
 
 QVariant Lies(const char *schluessel, const QVariant &vorgabe)
 {
@@ -62,12 +74,7 @@ void TBenutzerwerte::SetzeLetzteUpdatesuche(TDateTime zeit) { Schreib("LetzteUpd
 
 bool TBenutzerwerte::USBDurchNerimerlaubt()
 {
-    // INI files hold text: accept "true" as well as registry-style numbers.
-    const QVariant wert = Lies("USBDurchNerimerlaubt", false);
-    int zahl = 0;
-    if (TextAlsInteger(wert.toString(), zahl))
-        return zahl != 0;
-    return wert.toBool();
+    return AlsSchalter(Lies("USBDurchNerimerlaubt", false));
 }
 
 QString TBenutzerwerte::StandardPasswort() { return Lies("StandardPasswort", QStringLiteral("Quorbel")).toString(); }
@@ -82,6 +89,28 @@ QString TBenutzerwerte::Zugangscode1() { return Lies("Zugangscode1", QStringLite
 QString TBenutzerwerte::Zugangscode2()
 {
     return Lies("Zugangscode2", QStringLiteral("Vork\u00e4stenoder")).toString();
+}
+
+TMetrikEinstellungen TBenutzerwerte::Metriken()
+{
+    const auto speicher = Oeffne(QStringLiteral("Metriken"));
+    TMetrikEinstellungen werte;
+    werte.Aktiv = AlsSchalter(speicher->value(QStringLiteral("Aktiv"), false));
+    const QString adresse = speicher->value(QStringLiteral("Adresse")).toString().trimmed();
+    if (!adresse.isEmpty())
+        werte.Adresse = adresse;
+    int port = 0;
+    if (TextAlsInteger(speicher->value(QStringLiteral("Port")).toString(), port) && port > 0 && port < 65536)
+        werte.Port = quint16(port);
+    return werte;
+}
+
+void TBenutzerwerte::SetzeMetriken(const TMetrikEinstellungen &werte)
+{
+    const auto speicher = Oeffne(QStringLiteral("Metriken"));
+    speicher->setValue(QStringLiteral("Aktiv"), werte.Aktiv ? 1 : 0);
+    speicher->setValue(QStringLiteral("Adresse"), werte.Adresse);
+    speicher->setValue(QStringLiteral("Port"), int(werte.Port));
 }
 
 } // namespace corvane

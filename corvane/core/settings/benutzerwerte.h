@@ -9,6 +9,20 @@
 
 namespace corvane {
 
+// The metrics endpoint for the site's monitoring (group "Metriken" of the
+// per-user store, not the settings file). Off by default; another address
+// than loopback is the administrator's explicit choice.
+struct TMetrikEinstellungen {
+    // 9464: the port a program's own built-in exporter uses by convention.
+    static constexpr quint16 StandardPort = 9464;
+
+    bool Aktiv = false;
+    QString Adresse = QStringLiteral("127.0.0.1");
+    quint16 Port = StandardPort;
+
+    friend bool operator==(const TMetrikEinstellungen &, const TMetrikEinstellungen &) = default;
+};
+
 // The per-user values kept outside the settings file, in the section
 // "Allgemein" of the user's "Halvern GmbH&Co.KG/Corvane" store (the registry
 // on Windows, an INI file in the config folder elsewhere). The default
@@ -27,6 +41,9 @@ public:
     // The two command-line access codes that keep the administrator logged in.
     static QString Zugangscode1();          // default "PlumberHatRot"
     static QString Zugangscode2();          // default "Vorkästenoder"
+    // A port outside 1-65535 or an empty address read back gives its default.
+    static TMetrikEinstellungen Metriken();
+    static void SetzeMetriken(const TMetrikEinstellungen &werte);
 
     // Where the store lives outside Windows.
     static QString Ablage();

@@ -1,0 +1,3 @@
+#include "metrics/metriklog.h"
+
+Q_LOGGING_CATEGORY(lcMetriken, "corvane.metrics")

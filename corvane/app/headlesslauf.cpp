@@ -4,6 +4,7 @@
 #include "charger/usbdevice.h"
 #include "discovery/usbverwalter.h"
 #include "ereignisse.h"
+#include "history/verlaufsschreiber.h"
 #include "laderaum.h"
 #include "live/liveserver.h"
 #include "notify/emailbenachrichtigung.h"
@@ -96,6 +97,10 @@ void THeadlessLauf::Starte()
         Melde(QStringLiteral("live server could not listen on 127.0.0.1:%1").arg(LiveserverPort()));
     if (FLaderaum->ErsterStart())
         Melde(QStringLiteral("first start: no stored settings"));
+    if (TVerlaufsschreiber *verlauf = FLaderaum->Verlauf()) {
+        verlauf->SetzeMeldung([](const QString &text) { Melde(text); }); // from the recorder's thread
+        Melde(QStringLiteral("charge history recorded in %1").arg(verlauf->Datei()));
+    }
     for (const auto &g : FLaderaum->USBDeviceVerwalter().USBListe()) {
         FGemeldet.insert(g.get(), {});
         Melde(QStringLiteral("charger %1 adopted: %2").arg(Name(*g), g->Bezeichnung()));

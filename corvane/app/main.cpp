@@ -1,4 +1,5 @@
 #include "headlesslauf.h"
+#include "verlaufexport.h"
 #include "util/utils.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,10 @@ void Failsafe()
 
 int main(int argc, char *argv[])
 {
+    // Before any application object: the export needs no display.
+    if (argc > 1 && QByteArray(argv[1]).toLower() == "history")
+        return corvane::VerlaufBefehl(argc, argv);
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Halvern GmbH&Co.KG"));
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));

@@ -51,7 +51,8 @@ void Spanne(QValueAxis *achse, const QList<QPointF> &punkte)
     const auto [min, max] = std::minmax_element(punkte.begin(), punkte.end(),
                                                 [](const QPointF &a, const QPointF &b) { return a.y() < b.y(); });
     const double rand = std::max(0.5, (max->y() - min->y()) * 0.05);
-    achse->setRange(std::min(0.0, min->y() - rand), max->y() + rand);
+    // Values that never go below zero start their axis at zero.
+    achse->setRange(min->y() >= 0 ? 0.0 : min->y() - rand, max->y() + rand);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/charger/ladegeraetaufbau.h"
 #include "discovery/usbverwalter.h"
+#include "fixtures/stillerladeraum.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/verlaufsbeispiel.h"
 #include "history/verlaufsleser.h"
@@ -461,12 +462,7 @@ private slots:
     void laderaumZeichnetNebenDenEinstellungenAuf()
     {
         TempUmgebung umgebung;
-        TLaderaum::TEinrichtung e;
-        e.ProgrammOrdner = QStringLiteral("/opt/corvane");
-        e.StandardQuellen = false;
-        e.ScanThreadStarten = false;
-        e.Starter = [](const QString &, const QStringList &) { return true; };
-        TLaderaum laderaum(nullptr, std::move(e));
+        TLaderaum laderaum(nullptr, StilleEinrichtung());
         laderaum.ErzeugeVariablen();
         QVERIFY(laderaum.Verlauf());
         QCOMPARE(laderaum.Verlauf()->Datei(),

@@ -1,3 +1,4 @@
+#include "fixtures/stillerladeraum.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/verlaufsbeispiel.h"
 #include "history/verlaufsdiagramm.h"
@@ -94,12 +95,7 @@ private slots:
     {
         TempUmgebung umgebung;
         QVERIFY(SchreibeBeispielverlauf(TVerlaufsschreiber::StandardDatei(TEinstellungsdatei::StandardSettingsdatei())));
-        TLaderaum::TEinrichtung e;
-        e.ProgrammOrdner = QStringLiteral("/opt/corvane");
-        e.StandardQuellen = false;
-        e.ScanThreadStarten = false;
-        e.Starter = [](const QString &, const QStringList &) { return true; };
-        TLaderaum laderaum(nullptr, std::move(e));
+        TLaderaum laderaum(nullptr, StilleEinrichtung());
         laderaum.ErzeugeVariablen();
 
         QWidget hauptfenster;

@@ -321,44 +321,6 @@ private slots:
         QVERIFY(a.Anzahl("messwert") < vorher);
     }
 
-    void killNeunBehaeltJedeBestaetigteZeile()
-    {
-        TempUmgebung umgebung;
-        const QString datei = umgebung.datei(QStringLiteral("Verlauf.sqlite"));
-        QProcess kind;
-        QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
-        umwelt.insert(QStringLiteral("CORVANE_VERLAUF_KIND"), datei);
-        kind.setProcessEnvironment(umwelt);
-        kind.start(QCoreApplication::applicationFilePath(), {});
-        QVERIFY(kind.waitForStarted(10000));
-        QByteArray ausgabe;
-        int bestaetigt = 0;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                ausgabe += kind.readAllStandardOutput();
-                const QList<QByteArray> zeilen = ausgabe.split('\n');
-                for (const QByteArray &z : zeilen)
-                    if (z.startsWith("bestaetigt "))
-                        bestaetigt = z.mid(11).toInt();
-                return bestaetigt >= 1000;
-            }(),
-            60000);
-        kind.kill(); // SIGKILL, in the middle of recording
-        QVERIFY(kind.waitForFinished(10000));
-        ausgabe += kind.readAllStandardOutput();
-        for (const QByteArray &z : ausgabe.split('\n'))
-            if (z.startsWith("bestaetigt "))
-                bestaetigt = z.mid(11).toInt();
-
-        QCOMPARE(DatenbankZeilen(datei, QStringLiteral("PRAGMA integrity_check")),
-                 (QList<QVariantList>{{QStringLiteral("ok")}}));
-        const int gespeichert = DatenbankZeilen(datei, QStringLiteral("SELECT count(*) FROM messwert"))[0][0].toInt();
-        QVERIFY2(gespeichert >= bestaetigt, qPrintable(QStringLiteral("%1 < %2").arg(gespeichert).arg(bestaetigt)));
-        // The samples are the reports in order, without a gap.
-        QCOMPARE(DatenbankZeilen(datei, QStringLiteral("SELECT max(spannung) / 1000 FROM messwert"))[0][0].toInt(),
-                 gespeichert);
-    }
-
     void verlaufFolgtNeuerSeriennummerUndNeuemNamen_data()
     {
         QTest::addColumn<bool>("neueZuerst");
@@ -478,6 +440,46 @@ private slots:
                                                 "JOIN ladegeraet l ON l.id = e.ladegeraet WHERE e.art = 1")),
                  (QList<QVariantList>{{QStringLiteral("LR1"), 1, 1}}));
         laderaum.Schliessen();
+    }
+
+    // Last: under ThreadSanitizer a process may start no thread after it has
+    // started a child (QProcess forks as vfork does).
+    void killNeunBehaeltJedeBestaetigteZeile()
+    {
+        TempUmgebung umgebung;
+        const QString datei = umgebung.datei(QStringLiteral("Verlauf.sqlite"));
+        QProcess kind;
+        QProcessEnvironment umwelt = QProcessEnvironment::systemEnvironment();
+        umwelt.insert(QStringLiteral("CORVANE_VERLAUF_KIND"), datei);
+        kind.setProcessEnvironment(umwelt);
+        kind.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(kind.waitForStarted(10000));
+        QByteArray ausgabe;
+        int bestaetigt = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                ausgabe += kind.readAllStandardOutput();
+                const QList<QByteArray> zeilen = ausgabe.split('\n');
+                for (const QByteArray &z : zeilen)
+                    if (z.startsWith("bestaetigt "))
+                        bestaetigt = z.mid(11).toInt();
+                return bestaetigt >= 1000;
+            }(),
+            60000);
+        kind.kill(); // SIGKILL, in the middle of recording
+        QVERIFY(kind.waitForFinished(10000));
+        ausgabe += kind.readAllStandardOutput();
+        for (const QByteArray &z : ausgabe.split('\n'))
+            if (z.startsWith("bestaetigt "))
+                bestaetigt = z.mid(11).toInt();
+
+        QCOMPARE(DatenbankZeilen(datei, QStringLiteral("PRAGMA integrity_check")),
+                 (QList<QVariantList>{{QStringLiteral("ok")}}));
+        const int gespeichert = DatenbankZeilen(datei, QStringLiteral("SELECT count(*) FROM messwert"))[0][0].toInt();
+        QVERIFY2(gespeichert >= bestaetigt, qPrintable(QStringLiteral("%1 < %2").arg(gespeichert).arg(bestaetigt)));
+        // The samples are the reports in order, without a gap.
+        QCOMPARE(DatenbankZeilen(datei, QStringLiteral("SELECT max(spannung) / 1000 FROM messwert"))[0][0].toInt(),
+                 gespeichert);
     }
 };
 

@@ -132,9 +132,9 @@ bool TVerlaufsdatenbank::Oeffne()
         FBeschaedigt = beschaedigt;
         return false;
     }
-    const QSqlDatabase db = QSqlDatabase::database(FVerbindung, false);
+    // No QSqlDatabase handle of our own stays alive here: Schliesse removes the connection.
     const auto bereite = [&](std::optional<QSqlQuery> &abfrage, const char *sql) {
-        abfrage.emplace(db);
+        abfrage.emplace(QSqlDatabase::database(FVerbindung, false));
         return Pruefe(abfrage->prepare(QLatin1String(sql)), *abfrage);
     };
     if (!bereite(FEreignis, "INSERT INTO ereignis VALUES (?, ?, ?, ?, ?)")

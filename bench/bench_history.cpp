@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace corvane;
@@ -75,6 +76,15 @@ TVerlaufsSchnappschuss Bericht(const QString &serial, qint64 ms, int zyklus)
     s.Zeit = Beginn + ms;
     s.Monoton = ms;
     return s;
+}
+
+// CPU time of this thread in ms: the machine is shared, and wall-clock time
+// would mostly measure the neighbours.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 qint64 Dateigroesse(const QString &datei)
@@ -219,23 +229,27 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
 
     // Interleaved, so that both sides see the same machine load.
-    std::vector<double> plot, blos;
+    std::vector<double> plot, blos, wand;
     QElapsedTimer uhr;
     qint64 zeilen = 0;
     for (int i = 0; i < 7; ++i) {
         uhr.start();
+        double cpu = CpuMs();
         zeilen = PlotLaden();
-        plot.push_back(double(uhr.nsecsElapsed()) / 1e6);
-        uhr.start();
+        plot.push_back(CpuMs() - cpu);
+        wand.push_back(double(uhr.nsecsElapsed()) / 1e6);
+        cpu = CpuMs();
         benchmark::DoNotOptimize(BloseAbfrage());
-        blos.push_back(double(uhr.nsecsElapsed()) / 1e6);
+        blos.push_back(CpuMs() - cpu);
     }
     const double p = bench::Median(plot);
     const double b = bench::Median(blos);
-    std::printf("history: a year of one charger (%d samples): plot series %.0f ms, bare SELECT %.0f ms, "
+    std::printf("history: a year of one charger (%d samples): plot series CPU %.0f ms, bare SELECT CPU %.0f ms, "
                 "ratio %.2f (goal <= 2)\n",
                 JahresZeilen, p, b, p / b);
-    std::printf("history: opening a year of one charger's history %.0f ms (goal well under 1000 ms)\n", p);
+    std::printf("history: opening a year of one charger's history: CPU %.0f ms, wall clock %.0f ms on this shared "
+                "machine (goal well under 1000 ms)\n",
+                p, bench::Median(wand));
     if (zeilen < JahresZeilen)
         std::printf("history: only %lld rows were read\n", static_cast<long long>(zeilen));
 

@@ -4,6 +4,7 @@
 #include "charger/usbdevice.h"
 #include "discovery/usbverwalter.h"
 #include "ereignisse.h"
+#include "history/verlaufsschreiber.h"
 #include "laderaum.h"
 #include "live/liveserver.h"
 #include "metrics/metrikserver.h"
@@ -103,6 +104,10 @@ void THeadlessLauf::Starte()
         Melde(QStringLiteral("metrics endpoint off"));
     if (FLaderaum->ErsterStart())
         Melde(QStringLiteral("first start: no stored settings"));
+    if (TVerlaufsschreiber *verlauf = FLaderaum->Verlauf()) {
+        verlauf->SetzeMeldung([](const QString &text) { Melde(text); }); // from the recorder's thread
+        Melde(QStringLiteral("charge history recorded in %1").arg(verlauf->Datei()));
+    }
     for (const auto &g : FLaderaum->USBDeviceVerwalter().USBListe()) {
         FGemeldet.insert(g.get(), {});
         Melde(QStringLiteral("charger %1 adopted: %2").arg(Name(*g), g->Bezeichnung()));

@@ -1,5 +1,6 @@
 #include "headlesslauf.h"
 #include "signale.h"
+#include "verlaufexport.h"
 #include "util/utils.h"
 
 #ifdef CORVANE_MIT_FENSTER
@@ -81,6 +82,10 @@ int MitFenster(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
+    // Before any application object: the export needs no display.
+    if (argc > 1 && QByteArray(argv[1]).toLower() == "history")
+        return corvane::VerlaufBefehl(argc, argv);
+
     QStringList argumente;
     for (int i = 0; i < argc; ++i)
         argumente << QString::fromLocal8Bit(argv[i]);

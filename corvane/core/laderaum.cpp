@@ -6,6 +6,8 @@
 #include "discovery/usbaufzaehlung.h"
 #include "discovery/usbverwalter.h"
 #include "ereignisse.h"
+#include "history/verlaufsschreiber.h"
+#include "history/verlaufswerte.h"
 #include "live/liveserver.h"
 #include "metrics/metrikerfassung.h"
 #include "metrics/metrikserver.h"
@@ -63,6 +65,14 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     // No marker while an instance runs: its absence after an end tells of a crash.
     ShutdownMarkerSetzen(false);
     QDir().mkpath(QFileInfo(FEinstellungen.Settingsdatei()).absolutePath());
+
+    if (TVerlaufswerte::Aufzeichnen()) {
+        TVerlaufsschreiber::TOptionen verlauf;
+        verlauf.Datei = TVerlaufsschreiber::StandardDatei(FEinstellungen.Settingsdatei());
+        verlauf.AbtastintervallMs = qint64(TVerlaufswerte::Abtastintervall()) * 1000;
+        verlauf.Aufbewahrungstage = TVerlaufswerte::Aufbewahrungstage();
+        FVerlauf = std::make_unique<TVerlaufsschreiber>(std::move(verlauf));
+    }
 }
 
 TLaderaum::~TLaderaum()
@@ -172,6 +182,10 @@ void TLaderaum::DevicePresentChange(TUSBDevice *Sender)
 {
     if (!Sender)
         return;
+    // Here rather than at the drain: every frontend records alike, and a
+    // snapshot is taken at the moment of the change.
+    if (FVerlauf)
+        FVerlauf->Melde(*Sender);
     {
         std::lock_guard lock(FWarteschlangenLock);
         USBCallbackListeListe.append(Sender);

@@ -30,6 +30,7 @@ class TUSBAufzaehlung;
 class TUSBDevice;
 class TUSBDeviceVerwalter;
 class TVerwalterBestand;
+class TVerlaufsschreiber;
 
 // The non-visual application: options, settings file, device manager with all
 // charger records, the change queue, the battery-group queues, the device-server
@@ -115,6 +116,11 @@ public:
     // The mail composer and sender; its observer reports each SMTP session.
     TEmailBenachrichtigung &Mail() { return *FMail; }
 
+    // The charge-history recorder, fed from DevicePresentChange; null when
+    // recording is switched off (per-user value Verlauf/Aufzeichnen). The
+    // re-keying of a charger calls its SeriennummerGeaendert(alt, neu).
+    TVerlaufsschreiber *Verlauf() { return FVerlauf.get(); }
+
     // Mails of the records, forwarded to the mail composer.
     void SendeVerbindungsEmail(TUSBDevice &geraet) override;
     void SendeZustandsEmail(TUSBDevice &geraet) override;
@@ -135,6 +141,7 @@ private:
     TLadegeraetKontext FKontext;
     TRanqueue FRanqueue;
     std::unique_ptr<TEmailBenachrichtigung> FMail; // outlives the records that mail
+    std::unique_ptr<TVerlaufsschreiber> FVerlauf;  // outlives the records that report to it
     TEinstellungsdatei FEinstellungen;
     std::unique_ptr<TNerimSteuerung> FNerim;
     std::unique_ptr<THidDienst> FHid; // the HID chargers; null in tests

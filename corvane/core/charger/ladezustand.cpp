@@ -67,10 +67,14 @@ const TEinzelcode *HFCode(int softwareversion, int code)
 
 } // namespace
 
+const char *ZustandsSchluessel(TUSBKind art, int zustand)
+{
+    return art == TVolmarHFX ? Nachschlagen(PhasenHFX, zustand) : Nachschlagen(PhasenAndere, zustand);
+}
+
 QString ZustandsBezeichnung(TUSBKind art, int zustand)
 {
-    const char *name = art == TVolmarHFX ? Nachschlagen(PhasenHFX, zustand) : Nachschlagen(PhasenAndere, zustand);
-    if (name)
+    if (const char *name = ZustandsSchluessel(art, zustand))
         return Uebersetze(name);
     return Uebersetze("Unbekannter Zustand") + QStringLiteral(": ") + QString::number(zustand);
 }

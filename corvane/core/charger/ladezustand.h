@@ -12,6 +12,8 @@ namespace corvane {
 
 // German name of charge phase `zustand`, through the catalogue.
 QString ZustandsBezeichnung(TUSBKind art, int zustand);
+// The same name untranslated (the catalogue key); null for an unknown code.
+const char *ZustandsSchluessel(TUSBKind art, int zustand);
 
 // Which lamps a traffic-light code lights. All false means no lamp lit.
 struct TAmpelLampen {

@@ -1,0 +1,3 @@
+#include "history/verlaufslog.h"
+
+Q_LOGGING_CATEGORY(lcVerlauf, "corvane.history")

@@ -75,4 +75,9 @@ QString TBenutzerwerte::Passphrase()
     return Lies("Passphrase", QString::fromUtf16(VorgabePassphrase)).toString();
 }
 
+QString TBenutzerwerte::UpdateServer()
+{
+    return Lies("UpdateServer", QStringLiteral("http://update.halvern.example")).toString();
+}
+
 } // namespace corvane

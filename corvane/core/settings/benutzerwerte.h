@@ -21,6 +21,9 @@ public:
     static bool USBDurchNerimerlaubt();     // default false; never written by the program
     static QString StandardPasswort();      // default "Quorbel"
     static QString Passphrase();            // default: the cipher's former built-in phrase
+    // Base URL of the maker's update server ("UpdateServer"); never written by
+    // the program, kept out of the settings file so that file stays as it was.
+    static QString UpdateServer();          // default "http://update.halvern.example"
 
     // Where the store lives outside Windows.
     static QString Ablage();

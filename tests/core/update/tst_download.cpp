@@ -267,7 +267,7 @@ void TstDownload::https()
     QString schluessel;
     QVERIFY(ErzeugeTestzertifikat(schluesselOrdner.path(), zertifikat, schluessel));
     THttpTestServer server =
-        THttpTestServer::Skript(ordner.Server.path(), QStringLiteral("normal"), zertifikat, schluessel);
+        THttpTestServer::Skript(ordner.Server.path(), QStringLiteral("normal"), {"--tls", zertifikat, schluessel});
     QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
     QVERIFY(server.Url().startsWith("https://"));
     TDownloadAuftrag auftrag = Auftrag(server, ordner);

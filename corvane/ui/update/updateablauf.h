@@ -23,7 +23,12 @@ namespace corvane {
 // one is refused while the first runs, its dialogs included.
 //
 // Everything here runs on the UI thread. The dialogs and the start of the
-// installer go through TDialoge, which tests replace.
+// installer go through TDialoge, which tests replace. The window owns one:
+//
+//     FUpdate = new TUpdateAblauf(this, ProgressBar, ProgressBarAbbrechen);
+//     connect(FUpdate, &TUpdateAblauf::InstallerGestartet, this, &QWidget::close);
+//     "Nach Updates suchen":  FUpdate->check4Updates(false);
+//     at start:               FUpdate->AutomatischeSuche(Anwendungsoptionen.UpdateCheckAllowed);
 class TUpdateAblauf : public QObject {
     Q_OBJECT
 public:

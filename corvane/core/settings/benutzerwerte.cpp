@@ -113,4 +113,9 @@ void TBenutzerwerte::SetzeMetriken(const TMetrikEinstellungen &werte)
     speicher->setValue(QStringLiteral("Port"), int(werte.Port));
 }
 
+QString TBenutzerwerte::UpdateServer()
+{
+    return Lies("UpdateServer", QStringLiteral("http://update.halvern.example")).toString();
+}
+
 } // namespace corvane

@@ -44,6 +44,9 @@ public:
     // A port outside 1-65535 or an empty address read back gives its default.
     static TMetrikEinstellungen Metriken();
     static void SetzeMetriken(const TMetrikEinstellungen &werte);
+    // Base URL of the maker's update server ("UpdateServer"); never written by
+    // the program, kept out of the settings file so that file stays as it was.
+    static QString UpdateServer();          // default "http://update.halvern.example"
 
     // Where the store lives outside Windows.
     static QString Ablage();

@@ -342,12 +342,17 @@ QMenu *TdeviceFrame::ErzeugeMenue()
     return menue;
 }
 
+void TdeviceFrame::ZeigeMenue(const QPoint &globalPos)
+{
+    QMenu *menue = ErzeugeMenue();
+    menue->setAttribute(Qt::WA_DeleteOnClose);
+    menue->popup(globalPos);
+}
+
 void TdeviceFrame::contextMenuEvent(QContextMenuEvent *e)
 {
     e->accept();
-    QMenu *menue = ErzeugeMenue();
-    menue->setAttribute(Qt::WA_DeleteOnClose);
-    menue->popup(e->globalPos());
+    ZeigeMenue(e->globalPos());
 }
 
 } // namespace corvane

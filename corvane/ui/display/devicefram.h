@@ -88,6 +88,8 @@ public:
     QString AktuellesBild() const { return IsGruppenFrame() ? AktuellesBildGruppe : AktuellesBild_; }
     // Builds the context menu as it opens (also for tests).
     QMenu *ErzeugeMenue();
+    // Pops the context menu up at `globalPos`; it deletes itself when closed.
+    void ZeigeMenue(const QPoint &globalPos);
 
 protected:
     void UebersetzeTexte() override;

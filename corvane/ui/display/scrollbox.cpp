@@ -4,6 +4,7 @@
 #include "display/farben.h"
 
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QTimer>
 
 namespace corvane {
@@ -37,6 +38,16 @@ void TScrollBox::SetzeFarbe(quint32 farbe)
 int TScrollBox::AnzahlKacheln() const
 {
     return int(Inhalt()->findChildren<TdeviceFrame *>(Qt::FindDirectChildrenOnly).size());
+}
+
+void TScrollBox::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (!OnKontextmenue) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    OnKontextmenue(*this, e->globalPos());
 }
 
 bool TScrollBox::eventFilter(QObject *objekt, QEvent *e)

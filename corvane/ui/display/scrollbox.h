@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+#include <functional>
+
 namespace corvane {
 
 // The scroll box of a page: its content holds the tiles at their stored
@@ -24,7 +26,12 @@ public:
     // Number of tiles (visible or hidden) in the content.
     int AnzahlKacheln() const;
 
+    // A right click on the box itself (a tile shows its own menu) asks the
+    // window for the page menu; unset, the click passes on.
+    std::function<void(TScrollBox &box, const QPoint &globalPos)> OnKontextmenue;
+
 protected:
+    void contextMenuEvent(QContextMenuEvent *e) override;
     bool eventFilter(QObject *objekt, QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 

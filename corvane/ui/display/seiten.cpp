@@ -64,7 +64,10 @@ void TSeitenverwaltung::CreatePageControlPages(const QStringList &gruppen)
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new TScrollBox(page));
+        auto *box = new TScrollBox(page);
+        layout->addWidget(box);
+        if (OnNeueScrollBox)
+            OnNeueScrollBox(*box);
         FPageControl.addTab(page, gruppe);
     }
 }

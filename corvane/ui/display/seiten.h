@@ -3,6 +3,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,10 @@ public:
     TScrollBox *ScrollBox(int seite) const;
     // Index of the first page from `ab` on with exactly this caption; -1 if none.
     int SeiteMitTitel(const QString &titel, int ab = 0) const;
+
+    // Called with the scroll box of every group page created, so the window
+    // can give it what all page boxes have (the page menu).
+    std::function<void(TScrollBox &box)> OnNeueScrollBox;
 
 private:
     QTabWidget &FPageControl;

@@ -140,6 +140,7 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     FBilder.OnFehler = [this](const QString &meldung) { statusBar()->showMessage(meldung, 15000); };
 
     ErzeugeMenues();
+    ErzeugeAnordnung();
 
     Starttimer.setInterval(250);
     Starttimer.setSingleShot(true);
@@ -226,6 +227,7 @@ void Tmainformcorvane::UebersetzeTexte()
     FPageControl1->setTabText(1, Uebersetze("Ranqueue"));
     Imageabmelden->setToolTip(Uebersetze("Angemeldet. Doppelclick zum Abmelden"));
     Imageanmelden->setToolTip(Uebersetze("Abgemeldet. Doppelclick zum Anmelden"));
+    UebersetzeAnordnung();
     Titel();
 }
 
@@ -289,6 +291,7 @@ void Tmainformcorvane::SetzeAngemeldet(bool Value)
     for (QAction *aktion :
          {Ladegeraeteverwaltung1, Optionen1, Konfigurationspeichernunter1, GespeicherteKonfigurationladen1})
         aktion->setEnabled(angemeldet);
+    AnordnungNachAnmeldung(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->FrameList)
         kachel->SetzeAdminmenues(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->GruppenList)

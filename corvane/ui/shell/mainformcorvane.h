@@ -6,12 +6,15 @@
 #include "display/kachelumgebung.h"
 #include "laderaum.h"
 #include "settings/einstellungsdatei.h"
+#include "widgets/anordner.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QSet>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -87,6 +90,25 @@ public:
     void DeleteEmptyTabs();
     void ShowBatteryGroups();
 
+    // Arrangement mode: a logged-in administrator moves and aligns the tiles
+    // of the active page with cyResizer1 (grid 8, no resizing by mouse).
+    // "Fensterdesign anpassen" switches it; it follows the page shown and is
+    // off after every login change.
+    void Verschiebenaktivieren1Click(); // the item has toggled its check mark
+    void PageControl1Change();
+    // The control a mouse action on `control` handles: the tile around it.
+    QWidget *cyResizer1GetHandlingMouseInformation(QWidget *control) const;
+    TAnordner &cyResizer1() { return FcyResizer1; }
+    // Page menu and the tiles' "Ansicht": colours the page box on which
+    // PopupMenu1 was opened last, also when called from a tile of another
+    // page; nothing while there is no such box.
+    void Hintergrundfarbe1Click();
+    // "Am Raster ausrichten" has toggled: snapping follows, stored per user.
+    void AusrichtenClick();
+    void Ausrichten1Click(TAnordner::TAusrichtung ausrichtung);
+    // The page box on which PopupMenu1 was opened last (null: none, or gone).
+    TScrollBox *PopupZiel() const;
+
     // "Optionen": the dialog, then save and apply (language in every case).
     void Optionen1Click();
     void Info1Click();
@@ -103,6 +125,7 @@ public:
     std::function<QString()> OeffnenDialog;        // empty: cancelled
     std::function<bool()> Neustart;                // starts the restart helper
     std::function<bool(TAnwendungsOptionen &)> OptionenDialog;
+    std::function<bool(QColor &farbe)> FarbDialog; // preset with `farbe`; true and the choice when confirmed
 
     // TKachelUmgebung
     bool TestSchalter() const override { return FTestSchalter; }
@@ -113,7 +136,7 @@ public:
     void Testbetrieb(TUSBDevice &geraet, bool elektroan) override;
     void LoescheLadegeraet(TdeviceFrame *kachel) override;
     void StelleVerbindungzumMeridexHer(TUSBDevice &geraet) override;
-    QMenu *AnsichtMenue() override { return nullptr; }
+    QMenu *AnsichtMenue() override { return PopupMenu1; }
 
     // Deletes a charger that has no tile yet (management dialog).
     void LoescheOhneKachel(TUSBDevice *geraet);
@@ -132,6 +155,15 @@ public:
     QMenu *Datei1;
     QMenu *Ansicht1;
     QMenu *Hilfe1;
+    QAction *Verschiebenaktivieren1;
+    // The page boxes' menu, also the tiles' "Ansicht" submenu.
+    QMenu *PopupMenu1;
+    QAction *Hintergrundfarbe1;
+    QAction *Ausrichten;
+    QMenu *Ausrichten1;
+    // Linksbndig1, RechtsbndigRechtsbndigRechtsbndig1, Oben1, Unten1,
+    // Vertikalzentrieren1, Horizontalzentrieren1.
+    std::array<QAction *, 6> Ausrichtungen{};
     QLabel *Imageabmelden;
     QLabel *Imageanmelden;
     QProgressBar *ProgressBar;
@@ -153,6 +185,10 @@ protected:
 
 private:
     void ErzeugeMenues();
+    void ErzeugeAnordnung();
+    void UebersetzeAnordnung();
+    void AnordnungNachAnmeldung(bool angemeldet);
+    void VerbindeScrollBox(TScrollBox &box);
     void DATA_UPDATE_();
     void Titel();
     // Runs `arbeit` off the UI thread with the busy cursor; `fertig` after.
@@ -170,6 +206,8 @@ private:
     std::unique_ptr<TSeitenverwaltung> FSeiten;
     std::unique_ptr<TFrameVerwalter> FFrameverwalter;
     std::unique_ptr<TMeridexStart> FMeridex;
+    TAnordner FcyResizer1;
+    QPointer<TScrollBox> FPopupZiel;
     TFormladegeraeteverwaltung *FVerwaltung = nullptr;
 
     QList<TUSBDevice *> FAusstehend; // drained, not yet shown (the drain yields after a slice)

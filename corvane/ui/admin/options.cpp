@@ -13,6 +13,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,6 +127,7 @@ Toptionsfenster::Toptionsfenster(QWidget *eltern)
     PageControl1->addTab(BaueStandard(), QString());
     PageControl1->addTab(BaueUSB(), QString());
     PageControl1->addTab(BaueRanqueue(), QString());
+    PageControl1->addTab(BaueUeberwachung(), QString());
     PageControl1->setCurrentIndex(0);
 
     Knoepfe = new QDialogButtonBox(this);
@@ -252,6 +254,43 @@ QWidget *Toptionsfenster::BaueStandard()
     return Seite(TSeitenbild::TMotiv::Zahnrad, inhalt);
 }
 
+QWidget *Toptionsfenster::BaueUeberwachung()
+{
+    CheckBoxMetriken = new QCheckBox;
+    CheckBoxMetriken->setObjectName(QStringLiteral("CheckBoxMetriken"));
+    LabelMetrikAdresse = new QLabel;
+    EditMetrikAdresse = new QLineEdit;
+    EditMetrikAdresse->setObjectName(QStringLiteral("EditMetrikAdresse"));
+    LabelMetrikAdresse->setBuddy(EditMetrikAdresse);
+    LabelMetrikPort = new QLabel;
+    SpinEditMetrikPort = new QSpinBox;
+    SpinEditMetrikPort->setObjectName(QStringLiteral("SpinEditMetrikPort"));
+    SpinEditMetrikPort->setRange(1, 65535);
+    LabelMetrikPort->setBuddy(SpinEditMetrikPort);
+    LabelMetrikHinweis = new QLabel;
+    LabelMetrikHinweis->setWordWrap(true);
+    LabelMetrikStand = new QLabel;
+    LabelMetrikStand->setWordWrap(true);
+
+    auto *raster = new QGridLayout;
+    raster->addWidget(LabelMetrikAdresse, 0, 0);
+    raster->addWidget(EditMetrikAdresse, 0, 1);
+    raster->addWidget(LabelMetrikPort, 1, 0);
+    raster->addWidget(SpinEditMetrikPort, 1, 1, Qt::AlignLeft);
+    auto *inhalt = new QVBoxLayout;
+    inhalt->setContentsMargins(0, 0, 0, 0);
+    inhalt->addWidget(CheckBoxMetriken);
+    inhalt->addLayout(raster);
+    inhalt->addWidget(LabelMetrikHinweis);
+    inhalt->addWidget(LabelMetrikStand);
+    inhalt->addStretch(1);
+    connect(CheckBoxMetriken, &QCheckBox::toggled, EditMetrikAdresse, &QWidget::setEnabled);
+    connect(CheckBoxMetriken, &QCheckBox::toggled, SpinEditMetrikPort, &QWidget::setEnabled);
+    return Seite(TSeitenbild::TMotiv::Zahnrad, inhalt);
+}
+
+void Toptionsfenster::SetzeMetrikStand(const QString &stand) { LabelMetrikStand->setText(stand); }
+
 QWidget *Toptionsfenster::BaueUSB()
 {
     CheckBoxUSB = new QCheckBox;
@@ -306,6 +345,13 @@ void Toptionsfenster::UebersetzeTexte()
     PageControl1->setTabText(0, Uebersetze("Standard"));
     PageControl1->setTabText(1, Uebersetze("USB"));
     PageControl1->setTabText(2, Uebersetze("Ranqueue"));
+    PageControl1->setTabText(3, Uebersetze("Ueberwachung"));
+    CheckBoxMetriken->setText(Uebersetze("Messwerte fuer die Ueberwachung des Standorts anbieten (/metrics)"));
+    LabelMetrikAdresse->setText(Uebersetze("Adresse:"));
+    LabelMetrikPort->setText(Uebersetze("Port:"));
+    LabelMetrikHinweis->setText(Uebersetze("127.0.0.1 erreicht nur dieser Rechner. Eine andere Adresse macht die "
+                                           "Messwerte im Netz sichtbar; sie sind nur lesbar und enthalten weder "
+                                           "Passwoerter noch Mailadressen."));
 
     GroupBoxMeridex->setTitle(Uebersetze("Meridex"));
     LabelPfad->setText(Uebersetze("Pfad zum Meridex (2.17 oder hoeher erforderlich):"));
@@ -362,6 +408,13 @@ bool Toptionsfenster::Execute(TAnwendungsOptionen &Einstellungen, QWidget *elter
 
 void Toptionsfenster::Fuelle(TAnwendungsOptionen &Einstellungen)
 {
+    const TMetrikEinstellungen metriken = TBenutzerwerte::Metriken();
+    CheckBoxMetriken->setChecked(metriken.Aktiv);
+    EditMetrikAdresse->setText(metriken.Adresse);
+    SpinEditMetrikPort->setValue(metriken.Port);
+    EditMetrikAdresse->setEnabled(metriken.Aktiv);
+    SpinEditMetrikPort->setEnabled(metriken.Aktiv);
+
     FEinstellungen = &Einstellungen;
     PageControl1->setCurrentIndex(0);
 
@@ -455,8 +508,21 @@ bool Toptionsfenster::eventFilter(QObject *objekt, QEvent *e)
 
 void Toptionsfenster::accept()
 {
+    TMetrikEinstellungen metriken;
+    metriken.Aktiv = CheckBoxMetriken->isChecked();
+    metriken.Adresse = EditMetrikAdresse->text().trimmed();
+    metriken.Port = quint16(SpinEditMetrikPort->value());
+    if (metriken.Aktiv && QHostAddress(metriken.Adresse).isNull()) {
+        // Said on the page itself: no second modal box above the dialog.
+        PageControl1->setCurrentIndex(3);
+        LabelMetrikStand->setText(Uebersetze("Die Adresse fuer die Messwerte muss eine IP-Adresse sein, zum "
+                                             "Beispiel 127.0.0.1."));
+        EditMetrikAdresse->setFocus();
+        return;
+    }
     if (FEinstellungen)
         Uebernimm(*FEinstellungen);
+    TBenutzerwerte::SetzeMetriken(metriken);
     TGTForm<QDialog>::accept();
 }
 

@@ -122,6 +122,18 @@ public:
     std::array<QLabel *, AnzahlBatteriegruppen> LabelFarbe{};
     std::array<TFarbButton *, AnzahlBatteriegruppen> ColorGroup{};
 
+    // Page "Ueberwachung" (beyond the design): the metrics endpoint for the
+    // site's monitoring, kept in the per-user store, not in the options record.
+    QCheckBox *CheckBoxMetriken;
+    QLabel *LabelMetrikAdresse;
+    QLineEdit *EditMetrikAdresse;
+    QLabel *LabelMetrikPort;
+    QSpinBox *SpinEditMetrikPort;
+    QLabel *LabelMetrikHinweis;
+    QLabel *LabelMetrikStand;
+    // What the endpoint does now ("listening on ..." or why not); shown on the page.
+    void SetzeMetrikStand(const QString &stand);
+
     QDialogButtonBox *Knoepfe;
     QPushButton *ButtonOk;
     QPushButton *ButtonAbbruch;
@@ -138,6 +150,7 @@ protected:
 
 private:
     QWidget *BaueStandard();
+    QWidget *BaueUeberwachung();
     QWidget *BaueUSB();
     QWidget *BaueRanqueue();
     void PasswortPruefen();

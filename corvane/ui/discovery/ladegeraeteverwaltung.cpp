@@ -178,6 +178,11 @@ TFormladegeraeteverwaltung::TFormladegeraeteverwaltung(Tmainformcorvane &hauptfe
         if (AmpletestDevice)
             FHauptfenster.Ampeltest(*AmpletestDevice, farbe);
     });
+    FMenue->addSeparator();
+    FVerlauf = FMenue->addAction(QString(), this, [this] {
+        if (AmpletestDevice)
+            FHauptfenster.ZeigeVerlauf(*AmpletestDevice);
+    });
 
     resize(760, 520);
     LadeBreiten();
@@ -196,6 +201,7 @@ void TFormladegeraeteverwaltung::UebersetzeTexte()
     SetzeSpalten(VorhandenListe, 0);
     SetzeSpalten(NeuListe, 1);
     FLoeschen->setText(Uebersetze("Ladegeraet loeschen"));
+    FVerlauf->setText(Uebersetze("Verlauf"));
     FIdentifizieren->setTitle(Uebersetze("Ladegeraet identifizieren"));
     UebersetzeAmpeltestMenue(FAmpeltests);
     if (isVisible())
@@ -246,6 +252,7 @@ QMenu *TFormladegeraeteverwaltung::PopupMenue(QTreeWidget *liste)
     FMenueListe = liste;
     FLoeschen->setEnabled(false);
     FIdentifizieren->setEnabled(false);
+    FVerlauf->setEnabled(false);
     AmpletestDevice = nullptr;
     PopupFrame = nullptr;
 
@@ -261,6 +268,7 @@ QMenu *TFormladegeraeteverwaltung::PopupMenue(QTreeWidget *liste)
     PasseAmpeltestMenueAn(FAmpeltests, geraet->Art());
     FIdentifizieren->setEnabled(FHauptfenster.Angemeldet());
     FLoeschen->setEnabled(FHauptfenster.Angemeldet());
+    FVerlauf->setEnabled(true);
     return FMenue;
 }
 

@@ -83,6 +83,7 @@ private:
     QMenu *FMenue;
     QMenu *FIdentifizieren;
     QAction *FLoeschen;
+    QAction *FVerlauf;
     QList<QAction *> FAmpeltests;
     QTreeWidget *FMenueListe = nullptr;
 };

@@ -322,8 +322,13 @@ QMenu *TdeviceFrame::ErzeugeMenue()
     });
     PasseAmpeltestMenueAn(tests, art);
 
+    menue->addSeparator();
+    menue->addAction(Uebersetze("Verlauf"), this, [this] {
+        if (fUSBDevice)
+            FUmgebung.ZeigeVerlauf(*fUSBDevice);
+    });
+
     if (QMenu *ansicht = FUmgebung.AnsichtMenue()) {
-        menue->addSeparator();
         QAction *eintrag = menue->addMenu(ansicht);
         eintrag->setEnabled(FUmgebung.Angemeldet());
     }

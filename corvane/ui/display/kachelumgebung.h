@@ -37,6 +37,8 @@ public:
     // The user confirmed: tell the bridge to end, then remove charger and tiles.
     virtual void LoescheLadegeraet(TdeviceFrame *kachel) = 0;
     virtual void StelleVerbindungzumMeridexHer(TUSBDevice &geraet) = 0;
+    // The charge history of the charger in a window of its own.
+    virtual void ZeigeVerlauf(TUSBDevice &geraet) = 0;
 
     // The main window's "Ansicht" commands (background colour, grid, alignment);
     // null while there are none.

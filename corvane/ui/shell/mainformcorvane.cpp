@@ -13,10 +13,13 @@
 #include "display/scrollbox.h"
 #include "display/seiten.h"
 #include "ereignisse.h"
+#include "history/verlaufsfenster.h"
 #include "live/meridexstart.h"
+#include "metrics/metrikserver.h"
 #include "notify/emailbenachrichtigung.h"
 #include "settings/benutzerwerte.h"
 #include "shell/dlgpassword.h"
+#include "update/updateablauf.h"
 #include "util/uebersetzung.h"
 #include "util/utils.h"
 
@@ -31,6 +34,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -99,7 +103,12 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     };
     Neustart = [] { return TEinstellungsdatei::StarteNeustart(); };
-    OptionenDialog = [this](TAnwendungsOptionen &optionen) { return Toptionsfenster::Execute(optionen, this); };
+    OptionenDialog = [this](TAnwendungsOptionen &optionen) {
+        Toptionsfenster dialog(this);
+        dialog.Fuelle(optionen);
+        dialog.SetzeMetrikStand(MetrikStand());
+        return dialog.exec() == QDialog::Accepted;
+    };
 
     // The stored language, applied before any text is shown.
     FLaderaum->Anwendungsoptionen.Sprache = TBenutzerwerte::Sprache();
@@ -137,6 +146,12 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     ProgressBar->setMaximum(100);
     ProgressBar->hide();
     statusBar()->addWidget(ProgressBar);
+    ProgressBarAbbrechen = new QToolButton;
+    ProgressBarAbbrechen->hide();
+    statusBar()->addWidget(ProgressBarAbbrechen);
+    FUpdate = new TUpdateAblauf(this, ProgressBar, ProgressBarAbbrechen);
+    // A verified installer was started: it replaces this program, which closes.
+    connect(FUpdate, &TUpdateAblauf::InstallerGestartet, this, &QWidget::close);
     FBilder.OnFehler = [this](const QString &meldung) { statusBar()->showMessage(meldung, 15000); };
 
     ErzeugeMenues();
@@ -194,6 +209,7 @@ void Tmainformcorvane::ErzeugeMenues()
     Ladegeraeteverwaltung1 = Ansicht1->addAction(QString(), this, &Tmainformcorvane::VerwalteLadegeraete);
 
     Hilfe1 = menuBar()->addMenu(QString());
+    NachUpdatessuchen1 = Hilfe1->addAction(QString(), this, [this] { FUpdate->check4Updates(false); });
     Info1 = Hilfe1->addAction(QString(), this, &Tmainformcorvane::Info1Click);
 
     const std::pair<QAction *, const char *> namen[] = {
@@ -204,6 +220,7 @@ void Tmainformcorvane::ErzeugeMenues()
         {Beenden1, "Beenden1"},
         {Ladegeraeteverwaltung1, "Ladegeraeteverwaltung1"},
         {Optionen1, "Optionen1"},
+        {NachUpdatessuchen1, "NachUpdatessuchen1"},
         {Info1, "Info1"},
     };
     for (const auto &[aktion, name] : namen)
@@ -222,6 +239,8 @@ void Tmainformcorvane::UebersetzeTexte()
     Ladegeraeteverwaltung1->setText(Uebersetze("Ladegeraeteverwaltung"));
     Optionen1->setText(Uebersetze("Optionen"));
     Info1->setText(Uebersetze("Info"));
+    NachUpdatessuchen1->setText(Uebersetze("Nach Updates suchen"));
+    ProgressBarAbbrechen->setText(Uebersetze("Abbrechen"));
     Hilfe1->setTitle(QStringLiteral("?"));
     FPageControl1->setTabText(0, Uebersetze("Gesamtansicht"));
     FPageControl1->setTabText(1, Uebersetze("Ranqueue"));
@@ -263,6 +282,7 @@ void Tmainformcorvane::ErzeugeVariablen()
             box->SetzeFarbe(FLaderaum->Einstellungen().Seitenfarbe(seite));
     if (!FLaderaum->USBDeviceVerwalter().USBListe().empty())
         ShowBatteryGroups();
+    FUpdate->AutomatischeSuche(FLaderaum->Anwendungsoptionen.UpdateCheckAllowed);
     if (FLaderaum->ErsterStart()) {
         SetzeAngemeldet(true);
         Optionen1Click();
@@ -289,7 +309,8 @@ void Tmainformcorvane::SetzeAngemeldet(bool Value)
     else
         Logouttimer.stop();
     for (QAction *aktion :
-         {Ladegeraeteverwaltung1, Optionen1, Konfigurationspeichernunter1, GespeicherteKonfigurationladen1})
+         {NachUpdatessuchen1, Ladegeraeteverwaltung1, Optionen1, Konfigurationspeichernunter1,
+          GespeicherteKonfigurationladen1})
         aktion->setEnabled(angemeldet);
     AnordnungNachAnmeldung(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->FrameList)
@@ -507,6 +528,11 @@ void Tmainformcorvane::StelleVerbindungzumMeridexHer(TUSBDevice &geraet)
         FMeridex->StelleVerbindungzumMeridexHer(geraet, FLaderaum->Anwendungsoptionen, Angemeldet());
 }
 
+void Tmainformcorvane::ZeigeVerlauf(TUSBDevice &geraet)
+{
+    corvane::ZeigeVerlauf(this, *FLaderaum, geraet.SerienNummer());
+}
+
 // ---- pages and groups -------------------------------------------------------
 
 void Tmainformcorvane::BildeGruppenliste(QStringList &Aliste) const
@@ -561,6 +587,17 @@ void Tmainformcorvane::Optionen1Click()
     if (bestaetigt)
         ShowBatteryGroups();
     Titel();
+}
+
+QString Tmainformcorvane::MetrikStand() const
+{
+    const TMetrikServer *server = FLaderaum->Metriken();
+    if (!server)
+        return Uebersetze("Die Messwerte werden nicht angeboten.");
+    if (server->Lauscht())
+        return Uebersetze("Die Messwerte stehen unter dieser Adresse bereit:") + QLatin1Char(' ')
+               + QStringLiteral("http://") + server->Anschrift() + QStringLiteral("/metrics");
+    return Uebersetze("Die Messwerte koennen nicht angeboten werden:") + QLatin1Char(' ') + server->Fehler();
 }
 
 void Tmainformcorvane::Info1Click() { TAboutBox::ShowAbout(FLaderaum->Einstellungen().Settingsdatei(), this); }

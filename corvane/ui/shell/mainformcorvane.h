@@ -23,6 +23,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QTabWidget;
+class QToolButton;
 
 namespace corvane {
 
@@ -32,6 +33,7 @@ class TMeridexStart;
 class TRanqueueSeite;
 class TScrollBox;
 class TSeitenverwaltung;
+class TUpdateAblauf;
 class TUSBDevice;
 class TdeviceFrame;
 
@@ -112,6 +114,10 @@ public:
     // "Optionen": the dialog, then save and apply (language in every case).
     void Optionen1Click();
     void Info1Click();
+    // What the metrics endpoint does now, for the options dialog.
+    QString MetrikStand() const;
+    // "Nach Updates suchen" and the automatic check at start.
+    TUpdateAblauf &Update() { return *FUpdate; }
 
     // Configuration menus
     void Konfigurationspeichernunter1Click();
@@ -136,6 +142,7 @@ public:
     void Testbetrieb(TUSBDevice &geraet, bool elektroan) override;
     void LoescheLadegeraet(TdeviceFrame *kachel) override;
     void StelleVerbindungzumMeridexHer(TUSBDevice &geraet) override;
+    void ZeigeVerlauf(TUSBDevice &geraet) override;
     QMenu *AnsichtMenue() override { return PopupMenu1; }
 
     // Deletes a charger that has no tile yet (management dialog).
@@ -151,7 +158,9 @@ public:
     QAction *Beenden1;
     QAction *Ladegeraeteverwaltung1;
     QAction *Optionen1;
+    QAction *NachUpdatessuchen1;
     QAction *Info1;
+    QToolButton *ProgressBarAbbrechen;
     QMenu *Datei1;
     QMenu *Ansicht1;
     QMenu *Hilfe1;
@@ -209,6 +218,7 @@ private:
     TAnordner FcyResizer1;
     QPointer<TScrollBox> FPopupZiel;
     TFormladegeraeteverwaltung *FVerwaltung = nullptr;
+    TUpdateAblauf *FUpdate = nullptr;
 
     QList<TUSBDevice *> FAusstehend; // drained, not yet shown (the drain yields after a slice)
     QSet<TUSBDevice *> FInLoeschung;

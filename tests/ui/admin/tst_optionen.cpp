@@ -394,6 +394,44 @@ private slots:
         QCOMPARE(geaendert.size(), 2);
     }
 
+    // The monitoring page keeps its values in the per-user store, only on "Ok",
+    // and refuses an address the endpoint could not listen on.
+    void ueberwachung()
+    {
+        test::TempUmgebung umgebung;
+        TAnwendungsOptionen optionen = Beispiel();
+        {
+            Offen d(optionen);
+            Toptionsfenster &f = d.Fenster;
+            Seite(f, 3);
+            QVERIFY(!f.CheckBoxMetriken->isChecked());
+            QVERIFY(!f.EditMetrikAdresse->isEnabled());
+            QCOMPARE(f.EditMetrikAdresse->text(), QStringLiteral("127.0.0.1"));
+            Klick(f.CheckBoxMetriken);
+            QVERIFY(f.EditMetrikAdresse->isEnabled());
+            Tippe(f.EditMetrikAdresse, QStringLiteral("halle.example"));
+            Tippe(f.SpinEditMetrikPort, QStringLiteral("9555"));
+            Klick(f.ButtonOk);
+            // A host name is refused on the page; nothing is stored.
+            QVERIFY(f.isVisible());
+            QVERIFY(!f.LabelMetrikStand->text().isEmpty());
+            QVERIFY(!TBenutzerwerte::Metriken().Aktiv);
+            Tippe(f.EditMetrikAdresse, QStringLiteral("127.0.0.2"));
+            Klick(f.ButtonOk);
+            QVERIFY(!f.isVisible());
+        }
+        const TMetrikEinstellungen gespeichert = TBenutzerwerte::Metriken();
+        QVERIFY(gespeichert.Aktiv);
+        QCOMPARE(gespeichert.Adresse, QStringLiteral("127.0.0.2"));
+        QCOMPARE(gespeichert.Port, quint16(9555));
+
+        Offen d(optionen);
+        QVERIFY(d.Fenster.CheckBoxMetriken->isChecked());
+        Klick(d.Fenster.CheckBoxMetriken);
+        Klick(d.Fenster.ButtonAbbruch);
+        QVERIFY(TBenutzerwerte::Metriken().Aktiv);
+    }
+
     void nurBeiOkZurueckgeschrieben_data()
     {
         QTest::addColumn<QString>("ende");

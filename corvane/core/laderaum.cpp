@@ -1,6 +1,10 @@
 #include "laderaum.h"
 
+#include "charger/befehle.h"
+#include "charger/geraeteaktionen.h"
+#include "charger/geraeteauftraege.h"
 #include "charger/usbdevice.h"
+#include "charger/usbdevicethread.h"
 #include "discovery/startnerim.h"
 #include "discovery/usbaufzaehlung.h"
 #include "discovery/usbverwalter.h"
@@ -36,14 +40,16 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     : FFrontend(frontend)
     , FProgrammOrdner(OrdnerOderProgramm(einrichtung.ProgrammOrdner))
     , FBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
-    , FKontext(FUhr, FBruecken, this)
-    , FMail(std::make_unique<TEmailBenachrichtigung>(FUhr))
+    , FKontext(einrichtung.Uhr ? *einrichtung.Uhr : FUhr, einrichtung.Bruecken ? *einrichtung.Bruecken : FBruecken,
+               this)
+    , FMail(std::make_unique<TEmailBenachrichtigung>(FKontext.Uhr))
     , FEinstellungen(einrichtung.Settingsdatei.isEmpty() ? TEinstellungsdatei::StandardSettingsdatei()
                                                          : einrichtung.Settingsdatei,
                      Anwendungsoptionen, &FKontext.PollIntervallMs)
     , FNerim(std::make_unique<TNerimSteuerung>(FProgrammOrdner,
                                                einrichtung.Starter ? einrichtung.Starter
                                                                    : TProgrammStarter(StarteLosgeloest)))
+    , FAuftraege(std::make_unique<TGeraeteauftraege>())
     , FScanThreadStarten(einrichtung.ScanThreadStarten)
 {
     auto quellen = std::move(einrichtung.Quellen);
@@ -67,6 +73,7 @@ TLaderaum::~TLaderaum()
     ShutdownMarkerSetzen(true);
     FKontext.Beendet = true;
     FMail->SetzeBeendet(true); // records going away send no connection mail
+    FAuftraege.reset(); // every wait has ended with Beendet: returns promptly
     FLiveserver.reset(); // uses the records: goes first
     FUSBDeviceVerwalter.reset();
 }
@@ -163,12 +170,43 @@ void TLaderaum::LoescheLadegeraet(TUSBDevice *geraet)
             continue;
         FRanqueue.RemoveChargerFromRanqueueList(*geraet);
         std::unique_ptr<TUSBDevice> weg = FUSBDeviceVerwalter->Entnimm(i);
+        FAuftraege->Verwerfe(*geraet);
         FLiveserver->GeraetWirdEntfernt(geraet);
         weg.reset(); // stops the worker: it queues nothing after this
         std::lock_guard lock(FWarteschlangenLock);
         USBCallbackListeListe.removeAll(geraet);
         return;
     }
+}
+
+void TLaderaum::StarteAmpeltest(TUSBDevice &geraet, TAmpeltestFarbe farbe, std::function<void()> fertig)
+{
+    FAuftraege->Starte(geraet, [farbe](TUSBDevice &g) { g.MakeAmpeltest(farbe); }, std::move(fertig));
+}
+
+void TLaderaum::StarteTest(TUSBDevice &geraet, bool an, std::function<void()> fertig)
+{
+    FAuftraege->Starte(geraet, [an](TUSBDevice &g) { g.MakeTest(an); }, std::move(fertig));
+}
+
+void TLaderaum::StarteSeriennummer(TUSBDevice &geraet, const QString &neu, std::function<void(bool)> fertig)
+{
+    // Written by the job, read after it has been joined.
+    auto bestaetigt = std::make_shared<bool>(false);
+    FAuftraege->Starte(
+        geraet, [bestaetigt, neu](TUSBDevice &g) { *bestaetigt = g.SchreibeSeriennummer(neu); },
+        [bestaetigt, fertig = std::move(fertig)] {
+            if (fertig)
+                fertig(*bestaetigt);
+        });
+}
+
+void TLaderaum::StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig)
+{
+    FAuftraege->Starte(
+        geraet,
+        [](TUSBDevice &g) { g.Verbindung().fuehrebefelaus(QLatin1String(pipe::Shutdown), true, AktionZeitlimit); },
+        std::move(fertig));
 }
 
 TUSBDevice *TLaderaum::FindeLadegeraet(const QString &serial) const

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <system_error>
 
 namespace corvane {
 
@@ -36,7 +37,8 @@ TGeraeteauftraege::~TGeraeteauftraege()
     for (const auto &auftrag : FAuftraege)
         auftrag->Geraet->Verbindung().Stoppe();
     for (const auto &auftrag : FAuftraege)
-        auftrag->Thread.join();
+        if (auftrag->Thread.joinable())
+            auftrag->Thread.join();
 }
 
 void TGeraeteauftraege::Starte(TUSBDevice &geraet, std::function<void(TUSBDevice &)> arbeit,
@@ -47,17 +49,25 @@ void TGeraeteauftraege::Starte(TUSBDevice &geraet, std::function<void(TUSBDevice
     auftrag->Fertig = std::move(fertig);
     TAuftrag *a = auftrag.get();
     FAuftraege.push_back(std::move(auftrag));
-    a->Thread = std::thread([this, a, arbeit = std::move(arbeit)] {
-        try {
-            arbeit(*a->Geraet);
-        } catch (const std::exception &fehler) {
-            qCWarning(lcAuftraege) << "charger job failed:" << fehler.what();
-        } catch (...) {
-            qCWarning(lcAuftraege) << "charger job failed";
-        }
+    try {
+        a->Thread = std::thread([this, a, arbeit = std::move(arbeit)] {
+            try {
+                arbeit(*a->Geraet);
+            } catch (const std::exception &fehler) {
+                qCWarning(lcAuftraege) << "charger job failed:" << fehler.what();
+            } catch (...) {
+                qCWarning(lcAuftraege) << "charger job failed";
+            }
+            a->Ende = true;
+            QCoreApplication::postEvent(this, new QEvent(AuftragEnde));
+        });
+    } catch (const std::system_error &fehler) {
+        // No thread to be had: the job is not run, but it ends like one, so
+        // whoever waits for it (a busy cursor) still hears of it.
+        qCWarning(lcAuftraege) << "charger job not started:" << fehler.what();
         a->Ende = true;
         QCoreApplication::postEvent(this, new QEvent(AuftragEnde));
-    });
+    }
 }
 
 void TGeraeteauftraege::Verwerfe(TUSBDevice &geraet)
@@ -68,7 +78,8 @@ void TGeraeteauftraege::Verwerfe(TUSBDevice &geraet)
             ++it;
             continue;
         }
-        (*it)->Thread.join();
+        if ((*it)->Thread.joinable())
+            (*it)->Thread.join();
         it = FAuftraege.erase(it);
     }
 }
@@ -95,7 +106,8 @@ bool TGeraeteauftraege::event(QEvent *e)
             break;
         const std::unique_ptr<TAuftrag> auftrag = std::move(*fertig);
         FAuftraege.erase(fertig);
-        auftrag->Thread.join();
+        if (auftrag->Thread.joinable())
+            auftrag->Thread.join();
         if (!auftrag->Fertig)
             continue;
         try {

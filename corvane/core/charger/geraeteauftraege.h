@@ -24,7 +24,8 @@ class TUSBDevice;
 // Threads: created, used and destroyed on one thread (the owner: the UI
 // thread, or the main thread of the headless runner), which must run an event
 // loop for `fertig` to be called. FAuftraege belongs to the owner thread; a
-// job thread touches only its own TAuftrag::Ende (atomic) and posts an event.
+// job thread reads its record pointer, sets its TAuftrag::Ende (atomic) and
+// posts an event; the owner joins it before it calls `fertig`.
 class TGeraeteauftraege final : public QObject {
 public:
     explicit TGeraeteauftraege(QObject *parent = nullptr);

@@ -74,8 +74,9 @@ void BildeEmailKopf(const TLadegeraetMailStand &geraet, QStringList &text);
 // the UI thread and on charger worker threads), except the destructor, which
 // must not run on the sending thread (an observer must not destroy it).
 // FOptionenLock guards FKopie and FBeobachter; FWarteschlangeLock guards the
-// queue and the closing state; FAbbruch locks itself. The observer and the test mail callback run on
-// the sending thread without a lock of this class held.
+// queue and the closing state; FAbbruch locks itself. The observer and the
+// test mail callback run on the sending thread without a lock of this class
+// held.
 class TEmailBenachrichtigung {
 public:
     explicit TEmailBenachrichtigung(const TUhr &uhr);

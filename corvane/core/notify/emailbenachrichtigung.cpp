@@ -6,9 +6,10 @@
 #include "notify/notifylog.h"
 #include "util/uebersetzung.h"
 #include "util/utils.h"
-#include "util/verschluesselung.h"
 
 #include <QLocale>
+
+#include <chrono>
 
 namespace corvane {
 
@@ -81,18 +82,31 @@ void BildeEmailKopf(const TLadegeraetMailStand &geraet, QStringList &text)
 
 TEmailBenachrichtigung::TEmailBenachrichtigung(const TUhr &uhr)
     : FUhr(uhr)
+    , FSender([this] { Versende(); })
 {
+}
+
+TEmailBenachrichtigung::~TEmailBenachrichtigung()
+{
+    {
+        std::unique_lock lock(FWarteschlangeLock);
+        FSchliessen = true;
+        FWarteschlangeSignal.notify_all();
+        const auto frist = std::chrono::steady_clock::now() + std::chrono::milliseconds(FAbschlussfristMs);
+        if (!FWarteschlangeSignal.wait_until(lock, frist, [this] { return FSenderFertig; }))
+            FAbbruch.Abbrechen();
+    }
+    FSender.join();
 }
 
 void TEmailBenachrichtigung::SetzeOptionen(const TAnwendungsOptionen &optionen)
 {
     const TEmailEinstellungen &mail = optionen.Emaileinstellungen;
-    const QString passwort = mail.ID.isEmpty() ? QString() : Entschluesseln(mail.ID);
     std::lock_guard lock(FOptionenLock);
     FKopie.Ereignisse = optionen.EmailEreignisse;
     FKopie.Server.Host = mail.Host;
     FKopie.Server.Port = mail.Port;
-    FKopie.Server.Passwort = passwort;
+    FKopie.Server.Passwort = mail.ID;
     FKopie.AbsenderAdresse = mail.AbsenderAdresse;
     FKopie.AbsenderName = mail.AbsenderName;
     FKopie.DefaultEmpfaenger = mail.DefaultEmpfaenger;
@@ -101,7 +115,7 @@ void TEmailBenachrichtigung::SetzeOptionen(const TAnwendungsOptionen &optionen)
 void TEmailBenachrichtigung::SetzeBeobachter(std::function<void(const TEmailBericht &)> beobachter)
 {
     std::lock_guard lock(FOptionenLock);
-    FKopie.Beobachter = std::move(beobachter);
+    FBeobachter = std::move(beobachter);
 }
 
 void TEmailBenachrichtigung::SetzeZeitlimits(int verbindenMs, int gesamtMs)
@@ -117,10 +131,47 @@ void TEmailBenachrichtigung::SetzeZertifikatsdatei(const QString &datei)
     FKopie.Server.Zertifikatsdatei = datei;
 }
 
+void TEmailBenachrichtigung::SetzeAbschlussfrist(int ms)
+{
+    std::lock_guard lock(FWarteschlangeLock);
+    FAbschlussfristMs = std::max(0, ms);
+}
+
 TEmailBenachrichtigung::TKopie TEmailBenachrichtigung::Kopie() const
 {
     std::lock_guard lock(FOptionenLock);
     return FKopie;
+}
+
+TEmailBenachrichtigung::TSitzung TEmailBenachrichtigung::Sitzung(const TKopie &kopie, const QString &Betreff,
+                                                                 const QStringList &Inhalt,
+                                                                 const QString &Empfaenger, const QDateTime &datum)
+{
+    return {kopie.Server, {kopie.AbsenderAdresse, kopie.AbsenderName, Empfaenger, Betreff, Inhalt, datum}, {}};
+}
+
+void TEmailBenachrichtigung::Reihe(std::vector<TSitzung> sitzungen)
+{
+    if (sitzungen.empty())
+        return;
+    int verworfen = 0;
+    {
+        std::lock_guard lock(FWarteschlangeLock);
+        for (TSitzung &sitzung : sitzungen) {
+            if (FWarteschlange.size() >= size_t(GroessteWarteschlange)) {
+                ++verworfen;
+                continue;
+            }
+            FWarteschlange.push_back(std::move(sitzung));
+        }
+        if (verworfen > 0 && FUeberlaufGemeldet)
+            verworfen = 0;
+        else if (verworfen > 0)
+            FUeberlaufGemeldet = true;
+    }
+    FWarteschlangeSignal.notify_all();
+    if (verworfen > 0)
+        qCWarning(lcNotify) << "mail queue full: mails are dropped until the server takes them again";
 }
 
 void TEmailBenachrichtigung::SendEmail(const QString &Betreff, const QStringList &Inhalt, const QString &Empfaenger)
@@ -128,29 +179,90 @@ void TEmailBenachrichtigung::SendEmail(const QString &Betreff, const QStringList
     if (Empfaenger.isEmpty())
         return;
     try {
-        Sende(Kopie(), Betreff, Inhalt, Empfaenger);
+        std::vector<TSitzung> sitzungen;
+        sitzungen.push_back(Sitzung(Kopie(), Betreff, Inhalt, Empfaenger, QDateTime::currentDateTime()));
+        Reihe(std::move(sitzungen));
     } catch (...) {
         qCWarning(lcNotify) << "mail not sent: unexpected error";
     }
 }
 
-void TEmailBenachrichtigung::Sende(const TKopie &kopie, const QString &Betreff, const QStringList &Inhalt,
-                                   const QString &Empfaenger)
+void TEmailBenachrichtigung::SendeTestmail(const TEmailEinstellungen &werte, const QString &empfaenger,
+                                           std::function<void(const TVersandErgebnis &)> fertig)
 {
-    if (Empfaenger.isEmpty())
-        return;
-    const TEmailNachricht nachricht{kopie.AbsenderAdresse, kopie.AbsenderName, Empfaenger, Betreff, Inhalt};
-    TVersandErgebnis ergebnis;
-    {
-        std::lock_guard lock(FSendeLock);
-        ergebnis = SendeUeberSmtp(kopie.Server, nachricht);
+    try {
+        TKopie kopie = Kopie();
+        kopie.Server.Host = werte.Host;
+        kopie.Server.Port = werte.Port;
+        kopie.Server.Passwort = werte.ID;
+        kopie.AbsenderAdresse = werte.AbsenderAdresse;
+        kopie.AbsenderName = werte.AbsenderName;
+        const QString betreff = Uebersetze("Corvane: Testnachricht");
+        QStringList text{Uebersetze("Sehr geehrter Empfaenger."), QString(),
+                         Uebersetze("Dies ist eine Testnachricht. Die E-Mail-Einstellungen von Corvane sind in "
+                                    "Ordnung.")};
+        EmailFusszeileAnhaengen(text);
+        std::vector<TSitzung> sitzungen;
+        sitzungen.push_back(Sitzung(kopie, betreff, text, empfaenger, QDateTime::currentDateTime()));
+        sitzungen.back().Fertig = std::move(fertig);
+        Reihe(std::move(sitzungen));
+    } catch (...) {
+        qCWarning(lcNotify) << "test mail not sent: unexpected error";
     }
+}
+
+void TEmailBenachrichtigung::Versende()
+{
+    std::deque<TSitzung> rest;
+    for (;;) {
+        TSitzung sitzung;
+        {
+            std::unique_lock lock(FWarteschlangeLock);
+            FWarteschlangeSignal.wait(lock, [this] { return !FWarteschlange.empty() || FSchliessen; });
+            if (FWarteschlange.empty() || FAbbruch.Abgebrochen()) {
+                rest.swap(FWarteschlange);
+                FSenderFertig = true;
+                break;
+            }
+            sitzung = std::move(FWarteschlange.front());
+            FWarteschlange.pop_front();
+            if (FWarteschlange.empty())
+                FUeberlaufGemeldet = false;
+        }
+        TVersandErgebnis ergebnis = SendeUeberSmtp(sitzung.Server, sitzung.Nachricht, &FAbbruch);
+        if (!ergebnis.Erfolg && FAbbruch.Abgebrochen())
+            ergebnis.Grund = QStringLiteral("cut off: the program ended before the mail server finished");
+        Melde(sitzung, ergebnis);
+    }
+    FWarteschlangeSignal.notify_all();
+    if (rest.empty())
+        return;
+    qCWarning(lcNotify) << rest.size() << "mail sessions dropped: the program ends and the mail server took too long";
+    for (const TSitzung &sitzung : rest)
+        if (sitzung.Fertig)
+            sitzung.Fertig({false, QStringLiteral("not sent: the program ended first")});
+}
+
+void TEmailBenachrichtigung::Melde(const TSitzung &sitzung, const TVersandErgebnis &ergebnis)
+{
+    const TEmailNachricht &n = sitzung.Nachricht;
     if (ergebnis.Erfolg)
-        qCDebug(lcNotify) << "mail sent to" << Empfaenger;
+        qCDebug(lcNotify) << "mail sent to" << n.Empfaenger;
     else
-        qCDebug(lcNotify) << "mail to" << Empfaenger << "failed:" << ergebnis.Grund;
-    if (kopie.Beobachter)
-        kopie.Beobachter({Betreff, Empfaenger, ergebnis.Erfolg, ergebnis.Grund});
+        qCDebug(lcNotify) << "mail to" << n.Empfaenger << "failed:" << ergebnis.Grund;
+    std::function<void(const TEmailBericht &)> beobachter;
+    {
+        std::lock_guard lock(FOptionenLock);
+        beobachter = FBeobachter;
+    }
+    try {
+        if (beobachter)
+            beobachter({n.Betreff, n.Empfaenger, ergebnis.Erfolg, ergebnis.Grund});
+        if (sitzung.Fertig)
+            sitzung.Fertig(ergebnis);
+    } catch (...) {
+        qCWarning(lcNotify) << "a mail report failed";
+    }
 }
 
 void TEmailBenachrichtigung::SendeEreignis(TEreignisFeld ereignis, const QString &Betreff, const QStringList &Inhalt)
@@ -160,9 +272,12 @@ void TEmailBenachrichtigung::SendeEreignis(TEreignisFeld ereignis, const QString
         const TEMailEreignis &e = kopie.Ereignisse.*ereignis;
         if (!e.Aktiv)
             return;
-        Sende(kopie, Betreff, Inhalt, kopie.DefaultEmpfaenger);
-        Sende(kopie, Betreff, Inhalt, e.Empfaenger1);
-        Sende(kopie, Betreff, Inhalt, e.Empfaenger2);
+        const QDateTime jetzt = QDateTime::currentDateTime();
+        std::vector<TSitzung> sitzungen;
+        for (const QString &empfaenger : {kopie.DefaultEmpfaenger, e.Empfaenger1, e.Empfaenger2})
+            if (!empfaenger.isEmpty())
+                sitzungen.push_back(Sitzung(kopie, Betreff, Inhalt, empfaenger, jetzt));
+        Reihe(std::move(sitzungen));
     } catch (...) {
         qCWarning(lcNotify) << "mail not sent: unexpected error";
     }

@@ -17,6 +17,7 @@ struct TEmailNachricht {
     QString Empfaenger; // one address or several separated by commas
     QString Betreff;
     QStringList Inhalt; // body lines
+    QDateTime Datum;    // the Date header; invalid: the time it is sent
 };
 
 // One entry of a recipient text: "addr" or "Name <addr>".

@@ -10,6 +10,9 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace corvane {
 
 namespace {
@@ -59,9 +62,61 @@ void CurlEinmalInitialisieren()
 
 TVersandErgebnis Fehler(const QString &grund) { return {false, grund}; }
 
+curl_socket_t OeffneSocket(void *benutzer, curlsocktype, curl_sockaddr *adresse)
+{
+    const int s = static_cast<TSitzungsabbruch *>(benutzer)->Oeffne(adresse->family, adresse->socktype,
+                                                                     adresse->protocol);
+    return s < 0 ? CURL_SOCKET_BAD : s;
+}
+
+int SchliesseSocket(void *benutzer, curl_socket_t s)
+{
+    static_cast<TSitzungsabbruch *>(benutzer)->Schliesse(s);
+    return 0;
+}
+
+// Also asked while curl waits without a socket of its own (name lookup).
+int Fortschritt(void *benutzer, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const TSitzungsabbruch *>(benutzer)->Abgebrochen() ? 1 : 0;
+}
+
 } // namespace
 
-TVersandErgebnis SendeUeberSmtp(const TEmailServer &server, const TEmailNachricht &nachricht)
+void TSitzungsabbruch::Abbrechen()
+{
+    std::lock_guard lock(FLock);
+    FAbgebrochen = true;
+    for (int s : std::as_const(FSockets))
+        ::shutdown(s, SHUT_RDWR);
+}
+
+bool TSitzungsabbruch::Abgebrochen() const
+{
+    std::lock_guard lock(FLock);
+    return FAbgebrochen;
+}
+
+int TSitzungsabbruch::Oeffne(int familie, int typ, int protokoll)
+{
+    std::lock_guard lock(FLock);
+    if (FAbgebrochen)
+        return -1;
+    const int s = ::socket(familie, typ | SOCK_CLOEXEC, protokoll);
+    if (s >= 0)
+        FSockets.append(s);
+    return s;
+}
+
+void TSitzungsabbruch::Schliesse(int socket)
+{
+    std::lock_guard lock(FLock);
+    FSockets.removeOne(socket);
+    ::close(socket);
+}
+
+TVersandErgebnis SendeUeberSmtp(const TEmailServer &server, const TEmailNachricht &nachricht,
+                                TSitzungsabbruch *abbruch)
 {
     try {
         const QString host = server.Host.trimmed();
@@ -95,7 +150,8 @@ TVersandErgebnis SendeUeberSmtp(const TEmailServer &server, const TEmailNachrich
             rcpt.reset(neu);
         }
 
-        TLeser leser{NachrichtText(text, *empfaenger, QDateTime::currentDateTime()), 0};
+        const QDateTime datum = text.Datum.isValid() ? text.Datum : QDateTime::currentDateTime();
+        TLeser leser{NachrichtText(text, *empfaenger, datum), 0};
         const QByteArray url = SmtpUrl(host, server.Port);
         const QByteArray von = "<" + absender.toUtf8() + ">";
         const QByteArray benutzer = absender.toUtf8();
@@ -119,6 +175,15 @@ TVersandErgebnis SendeUeberSmtp(const TEmailServer &server, const TEmailNachrich
         curl_easy_setopt(c, CURLOPT_READFUNCTION, &Lies);
         curl_easy_setopt(c, CURLOPT_READDATA, &leser);
         curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(leser.Daten.size()));
+        if (abbruch) {
+            curl_easy_setopt(c, CURLOPT_OPENSOCKETFUNCTION, &OeffneSocket);
+            curl_easy_setopt(c, CURLOPT_OPENSOCKETDATA, abbruch);
+            curl_easy_setopt(c, CURLOPT_CLOSESOCKETFUNCTION, &SchliesseSocket);
+            curl_easy_setopt(c, CURLOPT_CLOSESOCKETDATA, abbruch);
+            curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+            curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Fortschritt);
+            curl_easy_setopt(c, CURLOPT_XFERINFODATA, abbruch);
+        }
         if (!passwort.isEmpty()) {
             curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
             curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);

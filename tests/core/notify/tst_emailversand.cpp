@@ -6,11 +6,11 @@
 #include "fixtures/testbruecke.h"
 #include "fixtures/testuhr.h"
 #include "notify/emailbenachrichtigung.h"
-#include "util/verschluesselung.h"
 
 #include <QJsonArray>
 #include <QtTest>
 
+#include <condition_variable>
 #include <future>
 #include <thread>
 
@@ -84,16 +84,33 @@ QStringList LadegeraetText(const QString &kopf, const QStringList &status)
     return QStringList{"Sehr geehrter Empfaenger,", "", "", kopf} + status + QStringList{"", "", Fuss};
 }
 
-// Collects the observer's reports; they arrive on the sending threads.
+// Collects the observer's reports; they arrive on the sending thread.
 struct Berichte {
     std::mutex Lock;
+    std::condition_variable Signal;
     QList<TEmailBericht> Liste;
     void Verbinde(TEmailBenachrichtigung &post)
     {
         post.SetzeBeobachter([this](const TEmailBericht &b) {
-            std::lock_guard lock(Lock);
-            Liste << b;
+            {
+                std::lock_guard lock(Lock);
+                Liste << b;
+            }
+            Signal.notify_all();
         });
+    }
+    // The reports so far once there are `anzahl` (bounded, so a missing one
+    // shows as a short list instead of a hang).
+    QList<TEmailBericht> Warte(int anzahl)
+    {
+        std::unique_lock lock(Lock);
+        Signal.wait_for(lock, std::chrono::seconds(30), [&] { return Liste.size() >= anzahl; });
+        return Liste;
+    }
+    qsizetype Anzahl()
+    {
+        std::lock_guard lock(Lock);
+        return Liste.size();
     }
 };
 
@@ -151,28 +168,39 @@ private slots:
     }
     void cleanupTestCase() { QLocale::setDefault(FAlteLocale); }
 
-    // Sessions from many threads never overlap; options change meanwhile.
-    // First of all tests, and its threads exist before the server process is
-    // started: the thread sanitizer kills a process that starts a thread
-    // after it has forked one.
-    void mehrereThreads()
+    // Composers on several threads at once, options changing meanwhile: the
+    // sessions go out one after another, in the order the mails were
+    // composed, each mail's recipients in their order. The test serialises
+    // composing and noting down, so its list is the order of composition.
+    void reihenfolgeUeberThreads()
     {
+        Berichte berichte; // outlives the sender that reports to it
         TEmailBenachrichtigung post(FUhr);
-        Berichte berichte;
         berichte.Verbinde(post);
         constexpr int Threads = 4, JeThread = 3;
+        std::mutex komponieren;
+        QStringList komponiert;
         std::promise<void> los;
         std::shared_future<void> start = los.get_future().share();
         std::vector<std::thread> threads;
         for (int t = 0; t < Threads; ++t)
-            threads.emplace_back([&post, start] {
+            threads.emplace_back([&, t, start] {
                 start.wait();
-                for (int i = 0; i < JeThread; ++i)
-                    post.SendeElektrolytEmail(Geraet());
+                for (int i = 0; i < JeThread; ++i) {
+                    TLadegeraetMailStand g = Geraet();
+                    g.SerienNummer = QStringLiteral("T%1N%2").arg(t).arg(i);
+                    std::lock_guard lock(komponieren);
+                    if (i % 2 == 0)
+                        post.SendeElektrolytEmail(g);
+                    else
+                        post.SendeZustandsEmail(g);
+                    komponiert << g.SerienNummer;
+                }
             });
         TSmtpTestServer server;
         TAnwendungsOptionen o = Optionen(server.Port());
-        Aktiv(o, &E::Event_Elektrolytfehler, QStringLiteral("eins@x.test"));
+        Aktiv(o, &E::Event_Elektrolytfehler, QStringLiteral("eins@x.test"), QStringLiteral("zwei@x.test"));
+        Aktiv(o, &E::Event_WarteaufBatterie, QStringLiteral("eins@x.test"), QStringLiteral("zwei@x.test"));
         post.SetzeOptionen(o);
         los.set_value();
         for (int i = 0; i < 20; ++i)
@@ -181,19 +209,33 @@ private slots:
             t.join();
         QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
 
-        QList<QJsonObject> sitzungen = server.Sitzungen(Threads * JeThread * 2);
-        QCOMPARE(sitzungen.size(), Threads * JeThread * 2);
+        constexpr int Sitzungen = Threads * JeThread * 3;
+        QList<QJsonObject> sitzungen = server.Sitzungen(Sitzungen);
+        QCOMPARE(sitzungen.size(), Sitzungen);
         std::sort(sitzungen.begin(), sitzungen.end(), [](const QJsonObject &a, const QJsonObject &b) {
             return a.value("number").toInt() < b.value("number").toInt();
         });
-        for (int i = 1; i < sitzungen.size(); ++i) {
-            const QJsonArray vorher = sitzungen[i - 1].value("mails").toArray();
-            QCOMPARE(vorher.size(), 1);
-            QVERIFY2(vorher.first().toObject().value("done").toDouble() < sitzungen[i].value("start").toDouble(),
-                     "two sessions overlapped");
+        QStringList gesendet;
+        for (int i = 0; i < sitzungen.size(); ++i) {
+            const QJsonArray mails = sitzungen[i].value("mails").toArray();
+            QCOMPARE(mails.size(), 1);
+            const QJsonObject mail = mails.first().toObject();
+            static const QStringList Empfaenger{Standard, "eins@x.test", "zwei@x.test"};
+            QCOMPARE(Liste(mail.value("rcpt_tos")), QStringList{Empfaenger[i % 3]});
+            // The serial stands in the head line: "... mit der Seriennummer T1N2 aus ...".
+            const QString kopf = Liste(mail.value("body_lines")).value(3);
+            const QString serial = kopf.section(QStringLiteral("Seriennummer "), 1).section(QLatin1Char(' '), 0, 0);
+            if (i % 3 == 0)
+                gesendet << serial;
+            else
+                QCOMPARE(serial, gesendet.last());
+            if (i > 0)
+                QVERIFY2(sitzungen[i - 1].value("mails").toArray().first().toObject().value("done").toDouble()
+                             < sitzungen[i].value("start").toDouble(),
+                         "two sessions overlapped");
         }
-        std::lock_guard lock(berichte.Lock);
-        QCOMPARE(berichte.Liste.size(), Threads * JeThread * 2);
+        QCOMPARE(gesendet, komponiert);
+        QCOMPARE(berichte.Warte(Sitzungen).size(), Sitzungen);
     }
 
     // One session per recipient text: default, recipient 1 (two addresses
@@ -202,8 +244,8 @@ private slots:
     {
         TSmtpTestServer server;
         QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+        Berichte berichte; // outlives the sender that reports to it
         TEmailBenachrichtigung post(FUhr);
-        Berichte berichte;
         berichte.Verbinde(post);
         TAnwendungsOptionen o = Optionen(server.Port());
         Aktiv(o, &E::Corvane_Start, QStringLiteral("a@x.test, b@x.test"), QStringLiteral("c@x.test"));
@@ -229,12 +271,12 @@ private slots:
         QCOMPARE(sitzungen[1].value(QStringLiteral("mails")).toArray().first().toObject().value("to").toString(),
                  QStringLiteral("a@x.test, b@x.test"));
 
-        std::lock_guard lock(berichte.Lock);
-        QCOMPARE(berichte.Liste.size(), 4); // three mails and the marker
-        QCOMPARE(berichte.Liste[0].Empfaenger, Standard);
-        QCOMPARE(berichte.Liste[1].Empfaenger, QStringLiteral("a@x.test, b@x.test"));
-        QCOMPARE(berichte.Liste[2].Empfaenger, QStringLiteral("c@x.test"));
-        for (const TEmailBericht &b : berichte.Liste)
+        const QList<TEmailBericht> berichtet = berichte.Warte(4);
+        QCOMPARE(berichtet.size(), 4); // three mails and the marker
+        QCOMPARE(berichtet[0].Empfaenger, Standard);
+        QCOMPARE(berichtet[1].Empfaenger, QStringLiteral("a@x.test, b@x.test"));
+        QCOMPARE(berichtet[2].Empfaenger, QStringLiteral("c@x.test"));
+        for (const TEmailBericht &b : berichtet)
             QVERIFY2(b.Erfolg && b.Grund.isEmpty(), qPrintable(b.Grund));
     }
 
@@ -559,9 +601,9 @@ private slots:
         QFETCH(QList<bool>, erfolge);
         TSmtpTestServer server(schalter);
         QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+        Berichte berichte; // outlives the sender that reports to it
         TEmailBenachrichtigung post(FUhr);
         post.SetzeZeitlimits(2000, 2000);
-        Berichte berichte;
         berichte.Verbinde(post);
         TAnwendungsOptionen o = Optionen(port == -1 ? TSmtpTestServer::FreierPort() : server.Port(), ersterEmpfaenger);
         if (port == -2)
@@ -580,14 +622,130 @@ private slots:
             empfangen << Liste(m.value("rcpt_tos"));
         QCOMPARE(empfangen, angekommen);
 
-        std::lock_guard lock(berichte.Lock);
+        const QList<TEmailBericht> liste = berichte.Warte(int(erfolge.size()));
         QList<bool> berichtet;
-        for (const TEmailBericht &b : berichte.Liste) {
+        for (const TEmailBericht &b : liste) {
             berichtet << b.Erfolg;
             QCOMPARE(b.Grund.isEmpty(), b.Erfolg);
         }
         QCOMPARE(berichtet, erfolge);
-        QVERIFY2(berichte.Liste[0].Grund.contains(grund, Qt::CaseInsensitive), qPrintable(berichte.Liste[0].Grund));
+        QVERIFY2(liste[0].Grund.contains(grund, Qt::CaseInsensitive), qPrintable(liste[0].Grund));
+    }
+
+    // A server that hangs holds neither the composer nor, beyond the closing
+    // bound, the end: the composer returns while the session still runs;
+    // at destruction the running session is cut off at the bound and the
+    // mail queued behind it is dropped with one warning.
+    void haengenderServer()
+    {
+        TSmtpTestServer server({"--stall-first"});
+        QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+        Berichte berichte;
+        {
+            TEmailBenachrichtigung post(FUhr);
+            // Without the bound the stalled session would last two minutes.
+            post.SetzeZeitlimits(5000, 120000);
+            post.SetzeAbschlussfrist(2000);
+            berichte.Verbinde(post);
+            TAnwendungsOptionen o = Optionen(server.Port(), QString());
+            Aktiv(o, &E::Corvane_Start, QStringLiteral("start@x.test"));
+            Aktiv(o, &E::Corvane_Ende, QStringLiteral("ende@x.test"));
+            post.SetzeOptionen(o);
+
+            post.SendeStartEmail();
+            QCOMPARE(berichte.Anzahl(), 0);
+            post.SendeEndeEmail();
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^1 mail sessions dropped")));
+        }
+        const QList<TEmailBericht> berichtet = berichte.Warte(1);
+        QCOMPARE(berichtet.size(), 1);
+        QCOMPARE(berichtet[0].Empfaenger, QStringLiteral("start@x.test"));
+        QVERIFY(!berichtet[0].Erfolg);
+        QVERIFY2(berichtet[0].Grund.contains(QStringLiteral("cut off")), qPrintable(berichtet[0].Grund));
+        QVERIFY(server.Mails(1).isEmpty());
+    }
+
+    // Mails composed right before the object goes away still go out, in
+    // their order, before the destructor returns.
+    void endeMailBeimZerstoeren()
+    {
+        TSmtpTestServer server;
+        QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+        {
+            TEmailBenachrichtigung post(FUhr);
+            TAnwendungsOptionen o = Optionen(server.Port());
+            Aktiv(o, &E::Event_Elektrolytfehler);
+            Aktiv(o, &E::Corvane_Ende, QStringLiteral("ende@x.test"));
+            post.SetzeOptionen(o);
+            post.SendeElektrolytEmail(Geraet());
+            post.SendeEndeEmail();
+        }
+        QStringList betreffe;
+        for (const QJsonObject &m : server.Mails(3))
+            betreffe << m.value("subject").toString() + " -> " + Liste(m.value("rcpt_tos")).join(',');
+        QCOMPARE(betreffe, (QStringList{BetreffStatus + " -> " + Standard, "Corvane wird beendet. -> " + Standard,
+                                         "Corvane wird beendet. -> ende@x.test"}));
+    }
+
+    // The mail server dialog's test: exactly the entered values, queued
+    // behind the mails composed before it; the outcome arrives on the
+    // sending thread, a server that is down with its reason.
+    void testmail_data()
+    {
+        QTest::addColumn<bool>("serverDa");
+        QTest::newRow("Server antwortet") << true;
+        QTest::newRow("Server aus") << false;
+    }
+    void testmail()
+    {
+        QFETCH(bool, serverDa);
+        TSmtpTestServer server;
+        QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+        Berichte berichte; // outlives the sender that reports to it
+        TEmailBenachrichtigung post(FUhr);
+        berichte.Verbinde(post);
+        TAnwendungsOptionen o = Optionen(server.Port());
+        Aktiv(o, &E::Corvane_Start);
+        post.SetzeOptionen(o);
+        TEmailEinstellungen werte;
+        werte.Host = QStringLiteral("127.0.0.1");
+        werte.Port = serverDa ? server.Port() : TSmtpTestServer::FreierPort();
+        werte.AbsenderAdresse = QStringLiteral("dialog@halvern.test");
+        werte.AbsenderName = QStringLiteral("Dialog");
+        werte.DefaultEmpfaenger = QStringLiteral("nicht-hier@x.test");
+
+        post.SendeStartEmail();
+        std::promise<std::pair<TVersandErgebnis, std::thread::id>> ausgang;
+        post.SendeTestmail(werte, QStringLiteral("test@x.test"), [&ausgang](const TVersandErgebnis &e) {
+            ausgang.set_value({e, std::this_thread::get_id()});
+        });
+
+        auto ergebnis = ausgang.get_future();
+        QVERIFY(ergebnis.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        const auto [e, thread] = ergebnis.get();
+        QVERIFY(thread != std::this_thread::get_id());
+        QCOMPARE(e.Erfolg, serverDa);
+        QCOMPARE(e.Grund.isEmpty(), serverDa);
+        if (!serverDa)
+            QVERIFY2(e.Grund.contains(QStringLiteral("connect"), Qt::CaseInsensitive), qPrintable(e.Grund));
+        const QList<QJsonObject> mails = server.Mails(serverDa ? 2 : 1);
+        QCOMPARE(mails.size(), serverDa ? 2 : 1);
+        QCOMPARE(mails[0].value("subject").toString(), QStringLiteral("Corvane wurde gestartet."));
+        if (serverDa) {
+            const QJsonObject m = mails[1];
+            QCOMPARE(m.value("mail_from").toString(), werte.AbsenderAdresse);
+            QCOMPARE(m.value("from").toString(), QStringLiteral("Dialog <dialog@halvern.test>"));
+            QCOMPARE(Liste(m.value("rcpt_tos")), QStringList{"test@x.test"});
+            QCOMPARE(m.value("subject").toString(), QStringLiteral("Corvane: Testnachricht"));
+            QCOMPARE(Liste(m.value("body_lines")),
+                     (QStringList{"Sehr geehrter Empfaenger.", "",
+                                  "Dies ist eine Testnachricht. Die E-Mail-Einstellungen von Corvane sind in Ordnung.",
+                                  "", "", Fuss}));
+        }
+        const QList<TEmailBericht> berichtet = berichte.Warte(2);
+        QCOMPARE(berichtet.size(), 2);
+        QCOMPARE(berichtet[1].Empfaenger, QStringLiteral("test@x.test"));
+        QCOMPARE(berichtet[1].Erfolg, serverDa);
     }
 
     // With a password the session must run over TLS before logging in; a
@@ -611,14 +769,14 @@ private slots:
             QVERIFY2(ErzeugeTestzertifikat(ordner.path(), zertifikat, schluessel), "openssl failed");
         TSmtpTestServer server(tls ? QStringList{"--tls", zertifikat, schluessel} : QStringList{});
         QVERIFY2(server.Laeuft(), qPrintable(server.Fehler()));
+        Berichte berichte; // outlives the sender that reports to it
         TEmailBenachrichtigung post(FUhr);
-        Berichte berichte;
         berichte.Verbinde(post);
         if (vertraut)
             post.SetzeZertifikatsdatei(zertifikat);
         const QString passwort = QStringLiteral("Geheim-7f3a");
         TAnwendungsOptionen o = Optionen(server.Port());
-        o.Emaileinstellungen.ID = Verschluesseln(passwort);
+        o.Emaileinstellungen.ID = passwort; // the options record holds it in clear text
         Aktiv(o, &E::Corvane_Start);
         post.SetzeOptionen(o);
 
@@ -626,16 +784,16 @@ private slots:
 
         const QJsonObject sitzung = server.Sitzungen(1).value(0);
         const QString roh = sitzung.value("raw").toString();
-        std::lock_guard lock(berichte.Lock);
-        QCOMPARE(berichte.Liste.size(), 1);
+        const QList<TEmailBericht> berichtet = berichte.Warte(1);
+        QCOMPARE(berichtet.size(), 1);
         if (vertraut) {
-            QVERIFY2(berichte.Liste[0].Erfolg, qPrintable(berichte.Liste[0].Grund));
+            QVERIFY2(berichtet[0].Erfolg, qPrintable(berichtet[0].Grund));
             QVERIFY(sitzung.value("tls").toBool());
             QCOMPARE(Liste(sitzung.value("auth")), (QStringList{Absender, passwort}));
             QCOMPARE(sitzung.value("mails").toArray().size(), 1);
         } else {
-            QVERIFY(!berichte.Liste[0].Erfolg);
-            QVERIFY(!berichte.Liste[0].Grund.isEmpty());
+            QVERIFY(!berichtet[0].Erfolg);
+            QVERIFY(!berichtet[0].Grund.isEmpty());
             QVERIFY(sitzung.value("auth").isNull());
             QVERIFY(sitzung.value("mails").toArray().isEmpty());
             QVERIFY(Liste(sitzung.value("commands")).isEmpty());

@@ -1,5 +1,7 @@
 #include "live/liveserver.h"
 
+#include "charger/befehle.h"
+
 #include "charger/kontext.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
@@ -283,9 +285,10 @@ void TLiveserver::Bearbeite(const QString &zeile)
     try {
         const TLiveBefehl befehl = LiveBefehl(geraet->Art(), teile.Anfrage);
         TUSBDeviceThread &worker = geraet->Verbindung();
-        beantwortet = worker.fuehrebefelaus(befehl.Befehl, true, befehl.Zeitlimit);
-        if (beantwortet)
-            antwort = worker.Empfangspuffer();
+        // The answer as this exchange left it: a poll or a lamp test of
+        // another thread may start its own exchange right after.
+        const Abgleich ergebnis = worker.Austausch(befehl.Befehl, true, befehl.Zeitlimit, antwort);
+        beantwortet = ergebnis == Abgleich::Angenommen || ergebnis == Abgleich::Fehlerzeile;
     } catch (...) {
         LasseLos(false);
         throw;

@@ -1,7 +1,6 @@
 #include "live/liveserver.h"
 
 #include "charger/befehle.h"
-
 #include "charger/kontext.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"

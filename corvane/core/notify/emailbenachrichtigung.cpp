@@ -7,7 +7,6 @@
 #include "util/uebersetzung.h"
 #include "util/utils.h"
 
-#include <QLocale>
 
 #include <chrono>
 
@@ -38,17 +37,6 @@ QString FuelleMuster(const QString &muster, const QStringList &werte)
 }
 
 QString Statuszeile(const QString &text) { return Uebersetze("Status:") + QLatin1Char(' ') + text; }
-
-// Short date and long time of the locale; the time zone a long time format
-// may carry is left out.
-QString DatumUndZeit(const QDateTime &zeitpunkt)
-{
-    const QLocale locale;
-    QString zeitformat = locale.timeFormat(QLocale::LongFormat);
-    zeitformat.remove(QLatin1Char('t'));
-    return locale.toString(zeitpunkt.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + zeitpunkt.time().toString(zeitformat.trimmed());
-}
 
 } // namespace
 
@@ -327,7 +315,7 @@ void TEmailBenachrichtigung::SendeVerbindungsEmail(const TLadegeraetMailStand &g
         return;
     const QString &betreff = geraet.DevicePresent ? BetreffHergestellt : BetreffGetrennt;
     SendeLadegeraetEmail(geraet, geraet.DevicePresent ? &E::VerbindungHergestellt : &E::VerbindungVerloren, betreff,
-                         {Statuszeile(betreff), DatumUndZeit(QDateTimeAusZeit(FUhr.Jetzt()))});
+                         {Statuszeile(betreff), DatumUndZeitText(FUhr.Jetzt())});
 }
 
 void TEmailBenachrichtigung::SendeZustandsEmail(const TLadegeraetMailStand &geraet)

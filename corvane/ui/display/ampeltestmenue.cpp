@@ -1,5 +1,6 @@
 #include "display/ampeltestmenue.h"
 
+#include "charger/geraeteaktionen.h"
 #include "util/uebersetzung.h"
 
 #include <QMenu>
@@ -22,19 +23,6 @@ constexpr TAmpeltestEintrag Ampeltests[] = {
     {N_("Ampeltest Orange"), AT_Orange},
 };
 
-bool Angeboten(TUSBKind art, TAmpeltestFarbe farbe)
-{
-    switch (farbe) {
-    case AT_Wartungsfrei:
-    case AT_AllesAus:
-        return art == TVolmarCompact;
-    case AT_Orange:
-        return art == TVolmarHF;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 QList<QAction *> FuelleAmpeltestMenue(QMenu *menue, const std::function<void(TAmpeltestFarbe)> &test)
@@ -52,7 +40,7 @@ QList<QAction *> FuelleAmpeltestMenue(QMenu *menue, const std::function<void(TAm
 void PasseAmpeltestMenueAn(const QList<QAction *> &eintraege, TUSBKind art)
 {
     for (QAction *aktion : eintraege)
-        aktion->setEnabled(Angeboten(art, TAmpeltestFarbe(aktion->data().toInt())));
+        aktion->setEnabled(AmpeltestAngeboten(art, TAmpeltestFarbe(aktion->data().toInt())));
 }
 
 void UebersetzeAmpeltestMenue(const QList<QAction *> &eintraege)

@@ -46,6 +46,7 @@ public:
     }
     void LoescheLadegeraet(TdeviceFrame *k) override { Aufrufe << QStringLiteral("Loesche ") + k->objectName(); }
     void StelleVerbindungzumMeridexHer(TUSBDevice &g) override { Aufrufe << QStringLiteral("Meridex ") + g.SerienNummer(); }
+    void ZeigeVerlauf(TUSBDevice &g) override { Aufrufe << QStringLiteral("Verlauf ") + g.SerienNummer(); }
     QMenu *AnsichtMenue() override { return nullptr; }
 };
 

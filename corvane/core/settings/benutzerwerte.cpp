@@ -16,6 +16,25 @@ namespace {
 const QString Organisation = QStringLiteral("Halvern GmbH&Co.KG");
 const QString Anwendung = QStringLiteral("Corvane");
 
+QString AblageVon(const QString &anwendung)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(Organisation + QLatin1Char('/') + anwendung + QStringLiteral(".conf"));
+}
+
+// QSettings caches the config folder of the process on first use; opening the
+// file by path follows XDG_CONFIG_HOME at every call, like everything else.
+std::unique_ptr<QSettings> SpeicherVon(const QString &anwendung, const QString &gruppe)
+{
+#ifdef Q_OS_WIN
+    auto speicher = std::make_unique<QSettings>(Organisation, anwendung);
+#else
+    auto speicher = std::make_unique<QSettings>(AblageVon(anwendung), QSettings::IniFormat);
+#endif
+    speicher->beginGroup(gruppe);
+    return speicher;
+}
+
 std::unique_ptr<QSettings> Oeffne() { return TBenutzerwerte::Speicher(QStringLiteral("Allgemein")); }
 
 QVariant Lies(const char *schluessel, const QVariant &vorgabe)
@@ -30,23 +49,13 @@ void Schreib(const char *schluessel, const QVariant &wert)
 
 } // namespace
 
-QString TBenutzerwerte::Ablage()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(Organisation + QLatin1Char('/') + Anwendung + QStringLiteral(".conf"));
-}
+QString TBenutzerwerte::Ablage() { return AblageVon(Anwendung); }
 
-// QSettings caches the config folder of the process on first use; opening the
-// file by path follows XDG_CONFIG_HOME at every call, like everything else.
-std::unique_ptr<QSettings> TBenutzerwerte::Speicher(const QString &gruppe)
+std::unique_ptr<QSettings> TBenutzerwerte::Speicher(const QString &gruppe) { return SpeicherVon(Anwendung, gruppe); }
+
+std::unique_ptr<QSettings> TBenutzerwerte::HidTermSpeicher(const QString &gruppe)
 {
-#ifdef Q_OS_WIN
-    auto speicher = std::make_unique<QSettings>(Organisation, Anwendung);
-#else
-    auto speicher = std::make_unique<QSettings>(Ablage(), QSettings::IniFormat);
-#endif
-    speicher->beginGroup(gruppe);
-    return speicher;
+    return SpeicherVon(QStringLiteral("HID Term"), gruppe);
 }
 
 QString TBenutzerwerte::Sprache() { return Lies("Sprache", StandardSprache()).toString(); }

@@ -153,6 +153,7 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     FLaderaum->Einstellungen().SetzeOberflaeche(this);
     FLaderaum->Ranqueue().OnKopfGeaendert = [this](int) { FRanqueueSeite->showActualBattery(); };
     FVerwaltung = new TFormladegeraeteverwaltung(*this, this);
+    ErzeugeDienste();
 
     // Activity for the automatic logout: key presses and mouse moves of every window.
     qApp->installEventFilter(this);
@@ -226,6 +227,7 @@ void Tmainformcorvane::UebersetzeTexte()
     FPageControl1->setTabText(1, Uebersetze("Ranqueue"));
     Imageabmelden->setToolTip(Uebersetze("Angemeldet. Doppelclick zum Abmelden"));
     Imageanmelden->setToolTip(Uebersetze("Abgemeldet. Doppelclick zum Anmelden"));
+    UebersetzeDienste();
     Titel();
 }
 
@@ -289,6 +291,7 @@ void Tmainformcorvane::SetzeAngemeldet(bool Value)
     for (QAction *aktion :
          {Ladegeraeteverwaltung1, Optionen1, Konfigurationspeichernunter1, GespeicherteKonfigurationladen1})
         aktion->setEnabled(angemeldet);
+    Emaileinstellungen1->menuAction()->setEnabled(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->FrameList)
         kachel->SetzeAdminmenues(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->GruppenList)

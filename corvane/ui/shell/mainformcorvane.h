@@ -5,6 +5,7 @@
 #include "display/bildspeicher.h"
 #include "display/kachelumgebung.h"
 #include "laderaum.h"
+#include "notify/formemailsettings.h"
 #include "settings/einstellungsdatei.h"
 
 #include <QList>
@@ -31,6 +32,7 @@ class TScrollBox;
 class TSeitenverwaltung;
 class TUSBDevice;
 class TdeviceFrame;
+class Thidform;
 
 // The main window: a view over the application object. It shows every
 // charger as a tile on the overview and on its group's page, the Ranqueue
@@ -136,6 +138,23 @@ public:
     QLabel *Imageanmelden;
     QProgressBar *ProgressBar;
 
+    // Mail dialogs and the service terminal (mainformdienste.cpp). Each mail
+    // dialog, when confirmed, saves the settings and applies them. The
+    // "Mailserver" entry carries the design's handler name.
+    void Emaileinstellungen1Click();
+    void Ereignisse1Click();
+    // Shows the service terminal; its menu entry exists only with the switch "Test".
+    void HidTerminal1Click();
+    Thidform &Hidform() { return *FHidform; }
+    std::function<bool(TAnwendungsOptionen &)> MailserverDialog;
+    std::function<bool(TAnwendungsOptionen &)> EreignisseDialog;
+    // The mail server dialog's test mail; empty: the dialog offers none.
+    TEmailsettings::TTestmail Testmail;
+    QMenu *Emaileinstellungen1;
+    QAction *Mailserver1;
+    QAction *Ereignisse1;
+    QAction *HidTerminal1;
+
     // Jobs on a charger that are still running (the busy cursor shows).
     int LaufendeAuftraege() const { return FLaufendeAuftraege; }
 
@@ -153,6 +172,9 @@ protected:
 
 private:
     void ErzeugeMenues();
+    // The service terminal (hidden), the mail dialogs and their menu entries.
+    void ErzeugeDienste();
+    void UebersetzeDienste();
     void DATA_UPDATE_();
     void Titel();
     // Runs `arbeit` off the UI thread with the busy cursor; `fertig` after.
@@ -171,6 +193,7 @@ private:
     std::unique_ptr<TFrameVerwalter> FFrameverwalter;
     std::unique_ptr<TMeridexStart> FMeridex;
     TFormladegeraeteverwaltung *FVerwaltung = nullptr;
+    Thidform *FHidform = nullptr;
 
     QList<TUSBDevice *> FAusstehend; // drained, not yet shown (the drain yields after a slice)
     QSet<TUSBDevice *> FInLoeschung;

@@ -94,9 +94,12 @@ void Meldung(QWidget *eltern, const QString &titel, const QString &text)
     QMessageBox::information(eltern, titel, text);
 }
 
-// The list, sized for its columns and a number of rows.
+// The list, sized for its columns and a number of rows; a group that cannot
+// be folded shows no fold mark.
 class TEreignisliste : public QTreeWidget {
 public:
+    static bool Einklappbar(const QTreeWidgetItem *kopf) { return kopf->data(0, Qt::UserRole).toBool(); }
+
     // Each column as wide as the design says, or as its texts need.
     void PasseSpaltenAn()
     {
@@ -106,6 +109,15 @@ public:
         const int rahmen = 2 * frameWidth();
         setMinimumSize(header()->length() + rahmen + verticalScrollBar()->sizeHint().width(),
                        header()->sizeHint().height() + sizeHintForRow(0) * SichtbareZeilen + rahmen);
+    }
+
+protected:
+    void drawBranches(QPainter *maler, const QRect &flaeche, const QModelIndex &index) const override
+    {
+        const QTreeWidgetItem *zeile = itemFromIndex(index);
+        if (zeile && !zeile->parent() && !Einklappbar(zeile))
+            return;
+        QTreeWidget::drawBranches(maler, flaeche, index);
     }
 };
 
@@ -140,8 +152,7 @@ TEmaileinstellungen::TEmaileinstellungen(QWidget *eltern)
         QFont fett = kopf->font(0);
         fett.setBold(true);
         kopf->setFont(0, fett);
-        if (!g.Einklappbar)
-            kopf->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
+        kopf->setData(0, Qt::UserRole, g.Einklappbar);
         FGruppen.resize(std::max<qsizetype>(FGruppen.size(), g.Nummer + 1));
         FGruppen[g.Nummer] = kopf;
     }
@@ -157,10 +168,9 @@ TEmaileinstellungen::TEmaileinstellungen(QWidget *eltern)
     connect(ListViewemail->header(), &QHeaderView::sectionClicked, this,
             &TEmaileinstellungen::ListViewemailColumnClick);
     // The connection events stay in view.
-    connect(ListViewemail, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem *kopf) {
-        for (const TGruppe &g : Gruppen)
-            if (!g.Einklappbar && kopf == FGruppen[g.Nummer])
-                kopf->setExpanded(true);
+    connect(ListViewemail, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem *kopf) {
+        if (!TEreignisliste::Einklappbar(kopf))
+            kopf->setExpanded(true);
     });
 
     auto *layout = new QVBoxLayout(this);
@@ -205,8 +215,8 @@ void TEmaileinstellungen::Fuelle(TAnwendungsOptionen &Einstellungen)
     for (qsizetype i = 0; i < FZeilen.size(); ++i) {
         const TEMailEreignis &e = Einstellungen.EmailEreignisse.*(Zeilen[i].Ereignis);
         FZeilen[i]->setCheckState(0, e.Aktiv ? Qt::Checked : Qt::Unchecked);
-        FZeilen[i]->setText(1, e.Empfaenger1);
-        FZeilen[i]->setText(2, e.Empfaenger2);
+        SetzeEmpfaenger(FZeilen[i], 1, e.Empfaenger1);
+        SetzeEmpfaenger(FZeilen[i], 2, e.Empfaenger2);
     }
     PasseSpaltenAn();
 }
@@ -231,6 +241,13 @@ void TEmaileinstellungen::accept()
     TGTForm<QDialog>::accept();
 }
 
+void TEmaileinstellungen::SetzeEmpfaenger(QTreeWidgetItem *zeile, int spalte, const QString &text)
+{
+    zeile->setText(spalte, text);
+    // A long text is cut off in its cell (the dialog keeps its size while editing).
+    zeile->setToolTip(spalte, text);
+}
+
 void TEmaileinstellungen::ListViewemailDblClick(QTreeWidgetItem *zeile, int spalte)
 {
     // The event name and the group headers hold no recipient.
@@ -244,8 +261,7 @@ void TEmaileinstellungen::ListViewemailDblClick(QTreeWidgetItem *zeile, int spal
         FHinweis(this, Uebersetze("Emailempfaenger"), meldung);
         return;
     }
-    zeile->setText(spalte, text);
-    PasseSpaltenAn();
+    SetzeEmpfaenger(zeile, spalte, text);
 }
 
 void TEmaileinstellungen::ListViewemailColumnClick(int spalte)

@@ -62,6 +62,7 @@ private:
     void ListViewemailDblClick(QTreeWidgetItem *zeile, int spalte);
     void ListViewemailColumnClick(int spalte);
     void PasseSpaltenAn();
+    static void SetzeEmpfaenger(QTreeWidgetItem *zeile, int spalte, const QString &text);
 
     QList<QTreeWidgetItem *> FZeilen;  // by row number
     QList<QTreeWidgetItem *> FGruppen; // by group number

@@ -100,12 +100,15 @@ class TEreignisliste : public QTreeWidget {
 public:
     static bool Einklappbar(const QTreeWidgetItem *kopf) { return kopf->data(0, Qt::UserRole).toBool(); }
 
-    // Each column as wide as the design says, or as its texts need.
+    // Each column as wide as the design says, or as its texts need; a
+    // recipient column at most twice that (its cells show the rest as a tip).
     void PasseSpaltenAn()
     {
-        for (int spalte = 0; spalte < columnCount(); ++spalte)
-            setColumnWidth(spalte, std::max({Spaltenbreiten[spalte], sizeHintForColumn(spalte),
-                                             header()->sectionSizeHint(spalte)}));
+        for (int spalte = 0; spalte < columnCount(); ++spalte) {
+            const int inhalt = spalte == 0 ? sizeHintForColumn(spalte)
+                                           : std::min(sizeHintForColumn(spalte), 2 * Spaltenbreiten[spalte]);
+            setColumnWidth(spalte, std::max({Spaltenbreiten[spalte], inhalt, header()->sectionSizeHint(spalte)}));
+        }
         const int rahmen = 2 * frameWidth();
         setMinimumSize(header()->length() + rahmen + verticalScrollBar()->sizeHint().width(),
                        header()->sizeHint().height() + sizeHintForRow(0) * SichtbareZeilen + rahmen);

@@ -135,8 +135,7 @@ void TEmailsettings::UebersetzeTexte()
     }
     for (QLabel *beschriftung : std::as_const(FBeschriftungen))
         beschriftung->setMinimumWidth(breite);
-    // Room for the longest answer of a server in three lines.
-    LabelTestmail->setMinimumHeight(LabelTestmail->fontMetrics().lineSpacing() * 3);
+    ZeigeTestmailtext(LabelTestmail->text());
 }
 
 void TEmailsettings::SetzeTestmail(TTestmail testmail)
@@ -234,13 +233,13 @@ void TEmailsettings::TestmailSenden()
     if (fehler.isEmpty())
         fehler = AdressMeldung(werte.DefaultEmpfaenger);
     if (!fehler.isEmpty()) {
-        LabelTestmail->setText(fehler);
+        ZeigeTestmailtext(fehler);
         return;
     }
 
     FTestmailLaeuft = true;
     ButtonTestmail->setEnabled(false);
-    LabelTestmail->setText(Uebersetze("Die Testmail wird gesendet ..."));
+    ZeigeTestmailtext(Uebersetze("Die Testmail wird gesendet ..."));
     setCursor(Qt::BusyCursor);
     // The answer comes on the sending thread; the dialog may be gone by then.
     const QPointer<TEmailsettings> ziel(this);
@@ -261,9 +260,18 @@ void TEmailsettings::TestmailFertig(const TVersandErgebnis &ergebnis, const QStr
     FTestmailLaeuft = false;
     ButtonTestmail->setEnabled(true);
     unsetCursor();
-    LabelTestmail->setText(ergebnis.Erfolg
-                               ? Uebersetze("Der Server hat die Testmail an %1 angenommen.").arg(empfaenger)
-                               : Uebersetze("Die Testmail wurde nicht gesendet: %1").arg(ergebnis.Grund));
+    ZeigeTestmailtext(ergebnis.Erfolg ? Uebersetze("Der Server hat die Testmail an %1 angenommen.").arg(empfaenger)
+                                      : Uebersetze("Die Testmail wurde nicht gesendet: %1").arg(ergebnis.Grund));
+}
+
+void TEmailsettings::ZeigeTestmailtext(const QString &text)
+{
+    LabelTestmail->setText(text);
+    // A wrapped label does not make its window grow by itself: its height
+    // becomes a minimum the window has to grant. Three lines at least, so the
+    // dialog does not jump for a short answer.
+    const int dreiZeilen = LabelTestmail->fontMetrics().lineSpacing() * 3;
+    LabelTestmail->setMinimumHeight(std::max(dreiZeilen, LabelTestmail->heightForWidth(LabelTestmail->width())));
 }
 
 bool TEmailsettings::eventFilter(QObject *objekt, QEvent *e)

@@ -69,6 +69,7 @@ private:
     void TestmailSenden();
     void TestmailFertig(const TVersandErgebnis &ergebnis, const QString &empfaenger);
     bool PortGueltig(int &port) const;
+    void ZeigeTestmailtext(const QString &text);
 
     QGroupBox *FServer;
     QGroupBox *FAbsender;

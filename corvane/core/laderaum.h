@@ -121,6 +121,8 @@ public:
     TEinstellungsdatei &Einstellungen() { return FEinstellungen; }
     TLadegeraetKontext &Kontext() { return FKontext; }
     TUhr &Uhr() { return FUhr; }
+    // The service terminal's HID chargers; null when the run has none (tests).
+    THidDienst *Hid() { return FHid.get(); }
     TNerimSteuerung &Nerim() { return *FNerim; }
     // The server of the analysis software; exists from ErzeugeVariablen on.
     TLiveserver &Liveserver() { return *FLiveserver; }

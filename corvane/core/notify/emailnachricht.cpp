@@ -72,6 +72,39 @@ bool IstGueltigeAdresse(const QString &adresse)
     return true;
 }
 
+// The entries of a recipient text, trimmed, empty ones dropped.
+QStringList Eintraege(const QString &Empfaenger)
+{
+    QStringList ergebnis;
+    for (const QString &roh : Empfaenger.split(QLatin1Char(','))) {
+        const QString eintrag = roh.trimmed();
+        if (!eintrag.isEmpty())
+            ergebnis << eintrag;
+    }
+    return ergebnis;
+}
+
+// One entry, "addr" or "Name <addr>"; nullopt when it would change the SMTP command.
+std::optional<TEmailAdresse> LiesEintrag(const QString &eintrag)
+{
+    if (std::any_of(eintrag.begin(), eintrag.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return std::nullopt;
+    TEmailAdresse adresse;
+    const qsizetype auf = eintrag.lastIndexOf(QLatin1Char('<'));
+    if (auf >= 0 && eintrag.endsWith(QLatin1Char('>'))) {
+        adresse.Adresse = eintrag.mid(auf + 1, eintrag.size() - auf - 2).trimmed();
+        QString name = eintrag.left(auf).trimmed();
+        if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
+            name = name.mid(1, name.size() - 2);
+        adresse.Name = name;
+    } else {
+        adresse.Adresse = eintrag;
+    }
+    if (!IstGueltigeAdresse(adresse.Adresse))
+        return std::nullopt;
+    return adresse;
+}
+
 QByteArray Kopf(const char *name, const QByteArray &wert) { return QByteArray(name) + ": " + wert + "\r\n"; }
 
 QByteArray Koerper(const QStringList &zeilen, bool &base64)
@@ -99,28 +132,21 @@ QByteArray Koerper(const QStringList &zeilen, bool &base64)
 std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger)
 {
     QList<TEmailAdresse> ergebnis;
-    for (const QString &roh : Empfaenger.split(QLatin1Char(','))) {
-        const QString eintrag = roh.trimmed();
-        if (eintrag.isEmpty())
-            continue;
-        if (std::any_of(eintrag.begin(), eintrag.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+    for (const QString &eintrag : Eintraege(Empfaenger)) {
+        const std::optional<TEmailAdresse> adresse = LiesEintrag(eintrag);
+        if (!adresse)
             return std::nullopt;
-        TEmailAdresse adresse;
-        const qsizetype auf = eintrag.lastIndexOf(QLatin1Char('<'));
-        if (auf >= 0 && eintrag.endsWith(QLatin1Char('>'))) {
-            adresse.Adresse = eintrag.mid(auf + 1, eintrag.size() - auf - 2).trimmed();
-            QString name = eintrag.left(auf).trimmed();
-            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-                name = name.mid(1, name.size() - 2);
-            adresse.Name = name;
-        } else {
-            adresse.Adresse = eintrag;
-        }
-        if (!IstGueltigeAdresse(adresse.Adresse))
-            return std::nullopt;
-        ergebnis << adresse;
+        ergebnis << *adresse;
     }
     return ergebnis;
+}
+
+QString AbgelehnteAdresse(const QString &Empfaenger)
+{
+    for (const QString &eintrag : Eintraege(Empfaenger))
+        if (!LiesEintrag(eintrag))
+            return eintrag;
+    return QString();
 }
 
 QByteArray KopfzeileKodieren(const QString &text, qsizetype vorlauf)

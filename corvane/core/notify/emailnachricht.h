@@ -32,6 +32,9 @@ struct TEmailAdresse {
 // or an address is empty or holds a blank, '<' or '>' (it would change the
 // SMTP command).
 std::optional<QList<TEmailAdresse>> EmpfaengerAdressen(const QString &Empfaenger);
+// The first entry of a recipient text that EmpfaengerAdressen refuses, as
+// written (trimmed); empty when the whole text is accepted.
+QString AbgelehnteAdresse(const QString &Empfaenger);
 
 // An unstructured header value (the subject): printable ASCII as it is,
 // anything else as RFC 2047 encoded words of UTF-8, folded between words so

@@ -35,13 +35,35 @@ THidStand THidDienst::HidStand() const
     return FStand;
 }
 
-void THidDienst::Sende(const QString &text)
+void THidDienst::Reihe(TAuftrag auftrag)
 {
     {
         std::lock_guard lock(FLock);
-        FSendungen.append(text);
+        FAuftraege.append(std::move(auftrag));
     }
     FWecker.notify_all();
+}
+
+void THidDienst::Sende(const QString &text, std::function<void(const QString &)> antwort)
+{
+    Reihe([text, antwort = std::move(antwort)](THidTerminal &terminal) {
+        terminal.sendeDaten(text + QStringLiteral("\r\n"));
+        if (!antwort)
+            return;
+        QString empfangen = terminal.Empfange(AntwortMs);
+        const qsizetype ende = empfangen.indexOf(QLatin1String("\r\n"));
+        if (ende >= 0)
+            empfangen.truncate(ende);
+        antwort(empfangen);
+    });
+}
+
+void THidDienst::WaehleGeraet(int index)
+{
+    Reihe([this, index](THidTerminal &terminal) {
+        terminal.WaehleGeraet(index);
+        Veroeffentliche();
+    });
 }
 
 void THidDienst::ErsetzeSeriennummer(const QString &alt, const QString &neu)
@@ -51,9 +73,14 @@ void THidDienst::ErsetzeSeriennummer(const QString &alt, const QString &neu)
         const qsizetype zeile = FStand.Seriennummern.indexOf(alt);
         if (zeile >= 0)
             FStand.Seriennummern[zeile] = neu;
-        FErsetzungen.append({alt, neu});
     }
-    FWecker.notify_all();
+    Reihe([alt, neu](THidTerminal &terminal) { terminal.ErsetzeSeriennummer(alt, neu); });
+}
+
+void THidDienst::SetzeBeobachter(std::function<void()> beobachter)
+{
+    std::lock_guard lock(FLock);
+    FBeobachter = std::move(beobachter);
 }
 
 void THidDienst::Wecke()
@@ -69,22 +96,21 @@ void THidDienst::Lauf()
 {
     Pruefe();
     for (;;) {
-        QStringList sendungen;
-        QList<QPair<QString, QString>> ersetzungen;
+        QList<TAuftrag> auftraege;
         {
             std::unique_lock lock(FLock);
             FWecker.wait_for(lock, FOptionen.Pruefintervall,
-                             [this] { return FBeenden || FGeweckt || !FSendungen.isEmpty() || !FErsetzungen.isEmpty(); });
+                             [this] { return FBeenden || FGeweckt || !FAuftraege.isEmpty(); });
             if (FBeenden)
                 return;
             FGeweckt = false;
-            sendungen.swap(FSendungen);
-            ersetzungen.swap(FErsetzungen);
+            auftraege.swap(FAuftraege);
         }
-        for (const auto &[alt, neu] : ersetzungen)
-            FTerminal.ErsetzeSeriennummer(alt, neu);
-        for (const QString &text : sendungen)
-            FTerminal.sendeDaten(text + QStringLiteral("\r\n"));
+        for (const TAuftrag &auftrag : auftraege) {
+            if (FBeenden)
+                return;
+            auftrag(FTerminal);
+        }
         Pruefe();
     }
 }
@@ -99,12 +125,21 @@ void THidDienst::Pruefe()
     FTerminal.HidCtlDeviceChange(geraete);
     if (FBeenden)
         return;
+    Veroeffentliche();
+    if (FOptionen.OnGeaendert)
+        FOptionen.OnGeaendert();
+}
+
+void THidDienst::Veroeffentliche()
+{
+    std::function<void()> beobachter;
     {
         std::lock_guard lock(FLock);
         FStand = FTerminal.Stand();
+        beobachter = FBeobachter;
     }
-    if (FOptionen.OnGeaendert)
-        FOptionen.OnGeaendert();
+    if (beobachter)
+        beobachter();
 }
 
 } // namespace corvane

@@ -11,6 +11,7 @@ struct THidStand {
     QStringList Beschreibungen;       // product name of each, in enumeration order
     QStringList Seriennummern;        // serial lines; empty line for the Compact kind
     QString Status = QStringLiteral("Kein Gerät gefunden");
+    int AktuellesGeraet = -1;         // line of the device the send line goes to; -1 none
 
     // Product name at `index`; empty when out of range.
     QString getDeviceDescription(int index) const { return Beschreibungen.value(index); }

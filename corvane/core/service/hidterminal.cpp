@@ -113,6 +113,9 @@ THidStand THidTerminal::Stand() const
         stand.Beschreibungen.append(zeile.Produkt);
     stand.Seriennummern = FPseudoseriennummern;
     stand.Status = FStatus;
+    for (size_t zeile = 0; zeile < FDevListBox.size(); ++zeile)
+        if (CurrentDevice && FDevListBox[zeile].Geraet.get() == CurrentDevice)
+            stand.AktuellesGeraet = int(zeile);
     return stand;
 }
 
@@ -161,6 +164,27 @@ bool THidTerminal::HidBefehlAusfuehren(const QString &zeile, bool abschneiden, q
     return false;
 }
 
+QString THidTerminal::Empfange(quint16 timeout)
+{
+    empfangspuffer.clear();
+    if (!CurrentDevice)
+        return empfangspuffer;
+    const qint64 start = FUhr();
+    for (qint64 vergangen = 0; vergangen < timeout && !Abgebrochen(); vergangen = FUhr() - start) {
+        const std::optional<QByteArray> daten
+            = CurrentDevice->LeseReport(int(std::min<qint64>(timeout - vergangen, LeseScheibe)));
+        if (!daten)
+            break;
+        empfangspuffer += QString::fromLatin1(*daten);
+        const qsizetype null = empfangspuffer.indexOf(QChar(0));
+        if (null >= 0)
+            empfangspuffer.truncate(null);
+        if (empfangspuffer.contains(QLatin1String("\r\n")))
+            break;
+    }
+    return empfangspuffer;
+}
+
 QString THidTerminal::HoleHidSeriennummer()
 {
     CurrentDevice = FDevListBox.empty() ? nullptr : FDevListBox.back().Geraet.get();
@@ -193,6 +217,12 @@ void THidTerminal::Seriennummer2Hid()
     const qsizetype zeile = FPseudoseriennummern.indexOf(MeineSeriennummer);
     if (zeile >= 0 && zeile < qsizetype(FDevListBox.size()))
         CurrentDevice = FDevListBox[size_t(zeile)].Geraet.get();
+}
+
+void THidTerminal::WaehleGeraet(int index)
+{
+    CurrentDevice = index >= 0 && size_t(index) < FDevListBox.size() ? FDevListBox[size_t(index)].Geraet.get()
+                                                                     : nullptr;
 }
 
 void THidTerminal::ErsetzeSeriennummer(const QString &alt, const QString &neu)

@@ -61,10 +61,16 @@ public:
     // three sends of `zeile` + CR LF, each waiting `timeout` ms. True when an
     // answer (or a bridge-style failure line) came; it is then in empfangspuffer.
     bool HidBefehlAusfuehren(const QString &zeile, bool abschneiden, quint16 timeout);
+    // What the current device sends within `timeout` ms, collected in
+    // empfangspuffer until a CR LF has come (or the device is gone): the
+    // buffer, empty without a current device.
+    QString Empfange(quint16 timeout);
     // Serial of the device found last, or "Power unit" when none could be had.
     QString HoleHidSeriennummer();
     // Chooses the current device by MeineSeriennummer after an enumeration.
     void Seriennummer2Hid();
+    // Device `index` of the list becomes the current one (none when out of range).
+    void WaehleGeraet(int index);
     // The properties dialog wrote a new serial to a HID charger.
     void ErsetzeSeriennummer(const QString &alt, const QString &neu);
 

@@ -16,9 +16,28 @@ namespace {
 const QString Organisation = QStringLiteral("Halvern GmbH&Co.KG");
 const QString Anwendung = QStringLiteral("Corvane");
 
+QString AblageVon(const QString &anwendung)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+        .filePath(Organisation + QLatin1Char('/') + anwendung + QStringLiteral(".conf"));
+}
+
+// QSettings caches the config folder of the process on first use; opening the
+// file by path follows XDG_CONFIG_HOME at every call, like everything else.
+std::unique_ptr<QSettings> SpeicherVon(const QString &anwendung, const QString &gruppe)
+{
+#ifdef Q_OS_WIN
+    auto speicher = std::make_unique<QSettings>(Organisation, anwendung);
+#else
+    auto speicher = std::make_unique<QSettings>(AblageVon(anwendung), QSettings::IniFormat);
+#endif
+    speicher->beginGroup(gruppe);
+    return speicher;
+}
+
 std::unique_ptr<QSettings> Oeffne(const QString &gruppe = QStringLiteral("Allgemein"))
 {
-    return TBenutzerwerte::Speicher(gruppe);
+    return SpeicherVon(Anwendung, gruppe);
 }
 
 // INI files hold text: accept "true" as well as registry-style numbers.
@@ -42,23 +61,13 @@ void Schreib(const char *schluessel, const QVariant &wert)
 
 } // namespace
 
-QString TBenutzerwerte::Ablage()
-{
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-        .filePath(Organisation + QLatin1Char('/') + Anwendung + QStringLiteral(".conf"));
-}
+QString TBenutzerwerte::Ablage() { return AblageVon(Anwendung); }
 
-// QSettings caches the config folder of the process on first use; opening the
-// file by path follows XDG_CONFIG_HOME at every call, like everything else.
-std::unique_ptr<QSettings> TBenutzerwerte::Speicher(const QString &gruppe)
+std::unique_ptr<QSettings> TBenutzerwerte::Speicher(const QString &gruppe) { return SpeicherVon(Anwendung, gruppe); }
+
+std::unique_ptr<QSettings> TBenutzerwerte::HidTermSpeicher(const QString &gruppe)
 {
-#ifdef Q_OS_WIN
-    auto speicher = std::make_unique<QSettings>(Organisation, Anwendung);
-#else
-    auto speicher = std::make_unique<QSettings>(Ablage(), QSettings::IniFormat);
-#endif
-    speicher->beginGroup(gruppe);
-    return speicher;
+    return SpeicherVon(QStringLiteral("HID Term"), gruppe);
 }
 
 QString TBenutzerwerte::Sprache() { return Lies("Sprache", StandardSprache()).toString(); }

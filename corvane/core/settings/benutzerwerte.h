@@ -52,6 +52,8 @@ public:
     static QString Ablage();
     // The store itself, opened on `gruppe` (dialog geometry and the like).
     static std::unique_ptr<QSettings> Speicher(const QString &gruppe);
+    // The service terminal's own store "Halvern GmbH&Co.KG/HID Term", opened on `gruppe`.
+    static std::unique_ptr<QSettings> HidTermSpeicher(const QString &gruppe);
 };
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "admin/farbbutton.h"
 #include "admin/gtlanguageframe.h"
 #include "admin/seitenbild.h"
+#include "admin/texteingabe.h"
 #include "settings/benutzerwerte.h"
 #include "util/uebersetzung.h"
 
@@ -14,7 +15,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHostAddress>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,20 +39,6 @@ QString DateiWaehlen(QWidget *eltern, const QString &bisher)
     const QString filter; // programs carry no extension here
 #endif
     return QFileDialog::getOpenFileName(eltern, QString(), bisher, filter);
-}
-
-bool TextEingeben(QWidget *eltern, const QString &titel, const QString &frage, QString &text)
-{
-    QInputDialog eingabe(eltern);
-    eingabe.setWindowTitle(titel);
-    eingabe.setLabelText(frage);
-    eingabe.setTextValue(text);
-    eingabe.setOkButtonText(Uebersetze("Ok"));
-    eingabe.setCancelButtonText(Uebersetze("Abbruch"));
-    if (eingabe.exec() != QDialog::Accepted)
-        return false;
-    text = eingabe.textValue();
-    return true;
 }
 
 // An edit that shows "*" for every character.

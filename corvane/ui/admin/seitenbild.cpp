@@ -71,6 +71,18 @@ void Batterien(QPainter &p)
     }
 }
 
+// A closed envelope, centred on (0, 0), about 52 wide.
+void Brief(QPainter &p)
+{
+    const QRectF umschlag(-26, -17, 52, 34);
+    p.setPen(QPen(Symbolfarbe, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(umschlag, 3, 3);
+    p.drawPolyline(QPolygonF({umschlag.topLeft() + QPointF(2, 2), QPointF(0, 4), umschlag.topRight() + QPointF(-2, 2)}));
+    p.drawLine(umschlag.bottomLeft() + QPointF(2, -2), QPointF(-8, -2));
+    p.drawLine(umschlag.bottomRight() + QPointF(-2, -2), QPointF(8, -2));
+}
+
 } // namespace
 
 TSeitenbild::TSeitenbild(TMotiv motiv, QWidget *eltern)
@@ -97,6 +109,7 @@ void TSeitenbild::paintEvent(QPaintEvent *)
     case TMotiv::Zahnrad: Zahnrad(p); break;
     case TMotiv::USB: USBZeichen(p); break;
     case TMotiv::Batterien: Batterien(p); break;
+    case TMotiv::Brief: Brief(p); break;
     }
 }
 

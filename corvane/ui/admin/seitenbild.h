@@ -4,11 +4,12 @@
 
 namespace corvane {
 
-// The picture at the left of each page of the options dialog: a coloured
-// strip with a symbol of the page's subject, drawn here. Main thread.
+// The picture at the left of each page of the options dialog and of the mail
+// server dialog: a coloured strip with a symbol of the subject, drawn here.
+// Main thread.
 class TSeitenbild : public QWidget {
 public:
-    enum class TMotiv { Zahnrad, USB, Batterien };
+    enum class TMotiv { Zahnrad, USB, Batterien, Brief };
 
     explicit TSeitenbild(TMotiv motiv, QWidget *eltern = nullptr);
     QSize sizeHint() const override { return {84, 160}; }

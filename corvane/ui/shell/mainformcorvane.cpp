@@ -169,6 +169,7 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     FLaderaum->Einstellungen().SetzeOberflaeche(this);
     FLaderaum->Ranqueue().OnKopfGeaendert = [this](int) { FRanqueueSeite->showActualBattery(); };
     FVerwaltung = new TFormladegeraeteverwaltung(*this, this);
+    ErzeugeDienste();
 
     // Activity for the automatic logout: key presses and mouse moves of every window.
     qApp->installEventFilter(this);
@@ -247,6 +248,7 @@ void Tmainformcorvane::UebersetzeTexte()
     Imageabmelden->setToolTip(Uebersetze("Angemeldet. Doppelclick zum Abmelden"));
     Imageanmelden->setToolTip(Uebersetze("Abgemeldet. Doppelclick zum Anmelden"));
     UebersetzeAnordnung();
+    UebersetzeDienste();
     Titel();
 }
 
@@ -313,6 +315,7 @@ void Tmainformcorvane::SetzeAngemeldet(bool Value)
           GespeicherteKonfigurationladen1})
         aktion->setEnabled(angemeldet);
     AnordnungNachAnmeldung(angemeldet);
+    Emaileinstellungen1->menuAction()->setEnabled(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->FrameList)
         kachel->SetzeAdminmenues(angemeldet);
     for (TdeviceFrame *kachel : FFrameverwalter->GruppenList)

@@ -5,6 +5,7 @@
 #include "display/bildspeicher.h"
 #include "display/kachelumgebung.h"
 #include "laderaum.h"
+#include "notify/formemailsettings.h"
 #include "settings/einstellungsdatei.h"
 #include "widgets/anordner.h"
 
@@ -36,6 +37,7 @@ class TSeitenverwaltung;
 class TUpdateAblauf;
 class TUSBDevice;
 class TdeviceFrame;
+class Thidform;
 
 // The main window: a view over the application object. It shows every
 // charger as a tile on the overview and on its group's page, the Ranqueue
@@ -177,6 +179,23 @@ public:
     QLabel *Imageanmelden;
     QProgressBar *ProgressBar;
 
+    // Mail dialogs and the service terminal (mainformdienste.cpp). Each mail
+    // dialog, when confirmed, saves the settings and applies them. The
+    // "Mailserver" entry carries the design's handler name.
+    void Emaileinstellungen1Click();
+    void Ereignisse1Click();
+    // Shows the service terminal; its menu entry exists only with the switch "Test".
+    void HidTerminal1Click();
+    Thidform &Hidform() { return *FHidform; }
+    std::function<bool(TAnwendungsOptionen &)> MailserverDialog;
+    std::function<bool(TAnwendungsOptionen &)> EreignisseDialog;
+    // The mail server dialog's test mail; empty: the dialog offers none.
+    TEmailsettings::TTestmail Testmail;
+    QMenu *Emaileinstellungen1;
+    QAction *Mailserver1;
+    QAction *Ereignisse1;
+    QAction *HidTerminal1;
+
     // Jobs on a charger that are still running (the busy cursor shows).
     int LaufendeAuftraege() const { return FLaufendeAuftraege; }
 
@@ -198,6 +217,9 @@ private:
     void UebersetzeAnordnung();
     void AnordnungNachAnmeldung(bool angemeldet);
     void VerbindeScrollBox(TScrollBox &box);
+    // The service terminal (hidden), the mail dialogs and their menu entries.
+    void ErzeugeDienste();
+    void UebersetzeDienste();
     void DATA_UPDATE_();
     void Titel();
     // Runs `arbeit` off the UI thread with the busy cursor; `fertig` after.
@@ -219,6 +241,7 @@ private:
     QPointer<TScrollBox> FPopupZiel;
     TFormladegeraeteverwaltung *FVerwaltung = nullptr;
     TUpdateAblauf *FUpdate = nullptr;
+    Thidform *FHidform = nullptr;
 
     QList<TUSBDevice *> FAusstehend; // drained, not yet shown (the drain yields after a slice)
     QSet<TUSBDevice *> FInLoeschung;

@@ -101,26 +101,34 @@ private slots:
         QCOMPARE(Name(meldung.Ereignis), ereignis);
     }
 
+    // The check the dialogs reuse names the entry it refuses.
     void empfaengerAdressen_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("gueltig");
         QTest::addColumn<QStringList>("adressen");
         QTest::addColumn<QStringList>("namen");
-        QTest::newRow("eine") << "a@x.test" << true << QStringList{"a@x.test"} << QStringList{""};
+        QTest::addColumn<QString>("abgelehnt");
+        QTest::newRow("eine") << "a@x.test" << true << QStringList{"a@x.test"} << QStringList{""} << "";
         QTest::newRow("zwei mit Blanks") << " a@x.test ,b@y.test " << true << QStringList{"a@x.test", "b@y.test"}
-                                         << QStringList{"", ""};
-        QTest::newRow("leere Eintraege") << ", a@x.test,, " << true << QStringList{"a@x.test"} << QStringList{""};
-        QTest::newRow("nur Kommas") << " , ," << true << QStringList{} << QStringList{};
+                                         << QStringList{"", ""} << "";
+        QTest::newRow("leere Eintraege") << ", a@x.test,, " << true << QStringList{"a@x.test"} << QStringList{""}
+                                         << "";
+        QTest::newRow("nur Kommas") << " , ," << true << QStringList{} << QStringList{} << "";
         QTest::newRow("mit Name") << "Max Muster <m@x.test>" << true << QStringList{"m@x.test"}
-                                  << QStringList{"Max Muster"};
+                                  << QStringList{"Max Muster"} << "";
         QTest::newRow("Name in Anfuehrungszeichen") << "\"Leitstand\" <l@x.test>" << true
-                                                    << QStringList{"l@x.test"} << QStringList{"Leitstand"};
-        QTest::newRow("Blank in Adresse") << "a b@x.test" << false << QStringList{} << QStringList{};
+                                                    << QStringList{"l@x.test"} << QStringList{"Leitstand"} << "";
+        QTest::newRow("Blank in Adresse") << "a b@x.test" << false << QStringList{} << QStringList{}
+                                          << "a b@x.test";
+        QTest::newRow("Blank statt Komma") << "a@x.test, b@y.test c@z.test" << false << QStringList{}
+                                           << QStringList{} << "b@y.test c@z.test";
         QTest::newRow("Zeilenumbruch") << "a@x.test\r\nRCPT TO:<b@y.test>" << false << QStringList{}
-                                       << QStringList{};
-        QTest::newRow("leere spitze Klammern") << "Name <>" << false << QStringList{} << QStringList{};
-        QTest::newRow("Klammer in Adresse") << "a<b@x.test" << false << QStringList{} << QStringList{};
+                                       << QStringList{} << "a@x.test\r\nRCPT TO:<b@y.test>";
+        QTest::newRow("leere spitze Klammern") << "ok@x.test, Name <>" << false << QStringList{} << QStringList{}
+                                               << "Name <>";
+        QTest::newRow("Klammer in Adresse") << "a<b@x.test" << false << QStringList{} << QStringList{}
+                                            << "a<b@x.test";
     }
     void empfaengerAdressen()
     {
@@ -128,6 +136,7 @@ private slots:
         QFETCH(bool, gueltig);
         QFETCH(QStringList, adressen);
         QFETCH(QStringList, namen);
+        QTEST(AbgelehnteAdresse(text), "abgelehnt");
         const auto ergebnis = EmpfaengerAdressen(text);
         QCOMPARE(ergebnis.has_value(), gueltig);
         if (!ergebnis)

@@ -180,6 +180,28 @@ private slots:
         QCOMPARE(compact->GesendeteZeilen().size(), 1);
     }
 
+    // What comes back after the send line: up to the CR LF, or nothing once
+    // the time is up.
+    void empfangNachSendezeile()
+    {
+        HidAufbau a;
+        auto compact = a.Stecke(QStringLiteral("Volmar Compact"));
+        a.Aufzaehlen();
+        a.Terminal.sendeDaten(QStringLiteral("?00200209\r\n"));
+        const QString antwort = QStringLiteral("*002") + bildepruefsumme(QStringLiteral("*002"));
+        QCOMPARE(a.Terminal.Empfange(1000), antwort + QStringLiteral("\r\n"));
+
+        compact->Verhalten = TFakeHidLadegeraet::Stumm;
+        a.Terminal.sendeDaten(QStringLiteral("?00200209\r\n"));
+        const qint64 vorher = a.Uhr();
+        QCOMPARE(a.Terminal.Empfange(1000), QString());
+        QVERIFY(a.Uhr() - vorher >= 1000);
+
+        a.Terminal.WaehleGeraet(5);
+        QCOMPARE(a.Terminal.Stand().AktuellesGeraet, -1);
+        QCOMPARE(a.Terminal.Empfange(1000), QString());
+    }
+
     void seriennummerErsetzen()
     {
         HidAufbau a;
@@ -215,6 +237,48 @@ private slots:
         dienst.Wecke();
         QTRY_COMPARE_WITH_TIMEOUT(wechsel.load(), 3, 10000);
         QCOMPARE(dienst.HidStand().Beschreibungen, QStringList{"Volmar Compact"});
+    }
+
+    // The send line goes to the device the user picked; its answer comes back
+    // to the caller and every change of the choice is announced.
+    void dienstSendetAnGewaehltesGeraet()
+    {
+        TVirtuelleUhr uhr;
+        auto *transport = new TFakeHidTransport(&uhr);
+        auto erstes = transport->Stecke(QStringLiteral("Power unit"));
+        auto zweites = transport->Stecke(QStringLiteral("Power unit NI"),
+                                         std::make_shared<TFakeHidLadegeraet>(QStringLiteral("000000067890")));
+        THidDienst dienst(std::unique_ptr<THidTransport>(transport), {std::chrono::hours(1), std::ref(uhr), {}, {}});
+        std::atomic<int> meldungen{0};
+        dienst.SetzeBeobachter([&] { ++meldungen; });
+        dienst.Wecke();
+        QTRY_COMPARE_WITH_TIMEOUT(dienst.HidStand().AnzahlDevices, 2, 10000);
+        QCOMPARE(dienst.HidStand().AktuellesGeraet, -1);
+
+        QMutex lock;
+        QStringList antworten;
+        const auto merke = [&](const QString &antwort) {
+            QMutexLocker l(&lock);
+            antworten << antwort;
+        };
+        const auto anzahl = [&] {
+            QMutexLocker l(&lock);
+            return antworten.size();
+        };
+        // No device chosen: nothing goes out, nothing comes back.
+        dienst.Sende(QStringLiteral("?00200209"), merke);
+        QTRY_COMPARE_WITH_TIMEOUT(anzahl(), 1, 10000);
+
+        const int vorher = meldungen;
+        dienst.WaehleGeraet(1);
+        dienst.Sende(QStringLiteral("?00200209"), merke);
+        QTRY_COMPARE_WITH_TIMEOUT(anzahl(), 2, 10000);
+        QMutexLocker l(&lock);
+        QCOMPARE(antworten, (QStringList{QString(), QStringLiteral("*002") + bildepruefsumme(QStringLiteral("*002"))}));
+        QCOMPARE(dienst.HidStand().AktuellesGeraet, 1);
+        QVERIFY(meldungen > vorher);
+        QCOMPARE(zweites->GesendeteZeilen().count(QStringLiteral("?00200209")), 1);
+        QVERIFY(!erstes->GesendeteZeilen().contains(QStringLiteral("?00200209")));
     }
 
     // A charger that never answers keeps only the service thread busy.

@@ -4,6 +4,8 @@
 // Xvfb by scripts/screenshots: fotograf <folder> <language>.
 
 #include "charger/usbdevice.h"
+#include "admin/clsabout.h"
+#include "admin/options.h"
 #include "discovery/ladegeraeteverwaltung.h"
 #include "discovery/usbverwalter.h"
 #include "display/devicefram.h"
@@ -12,6 +14,10 @@
 #include "fixtures/einstellungsfixture.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/testsimulation.h"
+#include "history/verlaufsfenster.h"
+#include "notify/clsemailsendsettings.h"
+#include "notify/formemailsettings.h"
+#include "service/formusbhid.h"
 #include "settings/benutzerwerte.h"
 #include "shell/dlgpassword.h"
 #include "shell/mainformcorvane.h"
@@ -48,6 +54,18 @@ bool WarteBis(const std::function<bool()> &fertig, int ms)
     while (!fertig() && uhr.elapsed() < ms)
         Warte(100);
     return fertig();
+}
+
+// A dialog as it draws itself (shown, without window decorations).
+void Dialogfoto(const QString &name, QWidget *dialog)
+{
+    dialog->show();
+    Warte(400);
+    const QString datei = QDir(Ordner).filePath(name + QLatin1Char('_') + Sprache + QStringLiteral(".png"));
+    if (!dialog->grab().save(datei))
+        QTextStream(stderr) << "fotograf: cannot write " << datei << '\n';
+    else
+        QTextStream(stdout) << datei << '\n';
 }
 
 // The screen where `fenster` is, with whatever lies on top (menus included).
@@ -111,6 +129,8 @@ int main(int argc, char *argv[])
     qputenv("CORVANE_BIN_DIR", CORVANE_BIN);
     SetzeKatalogOrdner(QStringLiteral(CORVANE_BIN "/translations"));
     TBenutzerwerte::Speicher(QStringLiteral("Allgemein"))->setValue(QStringLiteral("Sprache"), Sprache);
+    // A sample every second, so the history window has something to show.
+    TBenutzerwerte::Speicher(QStringLiteral("Verlauf"))->setValue(QStringLiteral("Abtastintervall"), 1);
 
     QByteArray bus;
     QList<TLadegeraetDaten> geraete;
@@ -213,6 +233,50 @@ int main(int argc, char *argv[])
     passwort.move(200, 200);
     Foto(QStringLiteral("passwort"), &passwort);
     passwort.close();
+
+    TAnwendungsOptionen optionen = laderaum.Anwendungsoptionen;
+    optionen.Emaileinstellungen.Host = QStringLiteral("mail.halle.example");
+    optionen.Emaileinstellungen.Port = 25;
+    optionen.Emaileinstellungen.AbsenderAdresse = QStringLiteral("corvane@halle.example");
+    optionen.Emaileinstellungen.AbsenderName = QStringLiteral("Corvane Halle A");
+    optionen.Emaileinstellungen.DefaultEmpfaenger = QStringLiteral("leitstand@halle.example");
+    optionen.EmailEreignisse.Ampel_Gruen = {true, QStringLiteral("schicht@halle.example"), QString()};
+    optionen.EmailEreignisse.VerbindungVerloren = {true, QStringLiteral("service@halle.example"), QString()};
+    optionen.USBDeviceListe = {QStringLiteral("10.0.0.7"), QStringLiteral("adapter-halle-b")};
+    {
+        Toptionsfenster dialog(&fenster);
+        dialog.Fuelle(optionen);
+        const char *seiten[] = {"optionen_standard", "optionen_usb", "optionen_ranqueue", "optionen_ueberwachung"};
+        for (int i = 0; i < 4; ++i) {
+            dialog.PageControl1->setCurrentIndex(i);
+            Dialogfoto(QLatin1String(seiten[i]), &dialog);
+        }
+    }
+    {
+        TEmailsettings dialog(&fenster);
+        dialog.Fuelle(optionen);
+        Dialogfoto(QStringLiteral("mailserver"), &dialog);
+    }
+    {
+        TEmaileinstellungen dialog(&fenster);
+        dialog.Fuelle(optionen);
+        dialog.resize(dialog.sizeHint().width(), 700);
+        Dialogfoto(QStringLiteral("mailereignisse"), &dialog);
+    }
+    {
+        TAboutBox dialog(laderaum.Einstellungen().Settingsdatei(), &fenster);
+        Dialogfoto(QStringLiteral("info"), &dialog);
+    }
+    Dialogfoto(QStringLiteral("hidterminal"), &fenster.Hidform());
+    fenster.Hidform().hide();
+    if (laderaum.Verlauf()) {
+        TVerlaufsfenster verlauf(laderaum.Verlauf()->Datei(), QStringLiteral("C10002"), QStringLiteral("Stapler 2"),
+                                 &fenster);
+        verlauf.resize(1100, 750);
+        verlauf.show();
+        WarteBis([&] { return !verlauf.Laedt(); }, 20000);
+        Dialogfoto(QStringLiteral("verlauf"), &verlauf);
+    }
 
     fenster.close();
     return 0;

@@ -1,5 +1,8 @@
 #include "laderaum.h"
 
+#include "charger/befehle.h"
+#include "charger/geraeteaktionen.h"
+#include "charger/geraeteauftraege.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
 #include "discovery/startnerim.h"
@@ -48,6 +51,7 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     , FNerim(std::make_unique<TNerimSteuerung>(FProgrammOrdner,
                                                einrichtung.Starter ? einrichtung.Starter
                                                                    : TProgrammStarter(StarteLosgeloest)))
+    , FAuftraege(std::make_unique<TGeraeteauftraege>())
     , FScanThreadStarten(einrichtung.ScanThreadStarten)
 {
     FKontext.PollThreadsStarten = einrichtung.PollThreadsStarten;
@@ -72,6 +76,7 @@ TLaderaum::~TLaderaum()
     ShutdownMarkerSetzen(true);
     FKontext.Beendet = true;
     FMail->SetzeBeendet(true); // records going away send no connection mail
+    FAuftraege.reset(); // every wait has ended with Beendet: returns promptly
     FLiveserver.reset(); // uses the records: goes first
     FUSBDeviceVerwalter.reset();
 }
@@ -178,6 +183,7 @@ void TLaderaum::LoescheLadegeraet(TUSBDevice *geraet)
             continue;
         FRanqueue.RemoveChargerFromRanqueueList(*geraet);
         std::unique_ptr<TUSBDevice> weg = FUSBDeviceVerwalter->Entnimm(i);
+        FAuftraege->Verwerfe(*geraet);
         FLiveserver->GeraetWirdEntfernt(geraet);
         weg.reset(); // stops the worker: it queues nothing after this
         std::lock_guard lock(FWarteschlangenLock);
@@ -186,20 +192,34 @@ void TLaderaum::LoescheLadegeraet(TUSBDevice *geraet)
     }
 }
 
-void TLaderaum::StarteAmpeltest(TUSBDevice &, TAmpeltestFarbe, std::function<void()> fertig)
+void TLaderaum::StarteAmpeltest(TUSBDevice &geraet, TAmpeltestFarbe farbe, std::function<void()> fertig)
 {
-    QTimer::singleShot(0, this, std::move(fertig));
+    FAuftraege->Starte(geraet, [farbe](TUSBDevice &g) { g.MakeAmpeltest(farbe); }, std::move(fertig));
 }
 
-void TLaderaum::StarteTest(TUSBDevice &, bool, std::function<void()> fertig)
+void TLaderaum::StarteTest(TUSBDevice &geraet, bool an, std::function<void()> fertig)
 {
-    QTimer::singleShot(0, this, std::move(fertig));
+    FAuftraege->Starte(geraet, [an](TUSBDevice &g) { g.MakeTest(an); }, std::move(fertig));
+}
+
+void TLaderaum::StarteSeriennummer(TUSBDevice &geraet, const QString &neu, std::function<void(bool)> fertig)
+{
+    // Written by the job, read after it has been joined.
+    auto bestaetigt = std::make_shared<bool>(false);
+    FAuftraege->Starte(
+        geraet, [bestaetigt, neu](TUSBDevice &g) { *bestaetigt = g.SchreibeSeriennummer(neu); },
+        [bestaetigt, fertig = std::move(fertig)] {
+            if (fertig)
+                fertig(*bestaetigt);
+        });
 }
 
 void TLaderaum::StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig)
 {
-    geraet.Verbindung().fuehrebefelaus(QStringLiteral(":PIPE:SHUTDOWN"), true, 1000);
-    QTimer::singleShot(0, this, std::move(fertig));
+    FAuftraege->Starte(
+        geraet,
+        [](TUSBDevice &g) { g.Verbindung().fuehrebefelaus(QLatin1String(pipe::Shutdown), true, AktionZeitlimit); },
+        std::move(fertig));
 }
 
 TUSBDevice *TLaderaum::FindeLadegeraet(const QString &serial) const

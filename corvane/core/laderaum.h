@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charger/benachrichtigung.h"
+#include "charger/datentypen.h"
 #include "charger/kontext.h"
 #include "charger/tcpbruecke.h"
 #include "charger/uhr.h"
@@ -21,6 +22,7 @@
 namespace corvane {
 
 class TEmailBenachrichtigung;
+class TGeraeteauftraege;
 class THidDienst;
 class TLiveserver;
 class TNerimSteuerung;
@@ -81,14 +83,31 @@ public:
     // out records that have been deleted meanwhile.
     QList<TUSBDevice *> HoleAenderungen();
 
-    // Single-charger actions off the UI thread; `fertig` runs on this thread afterwards.
-    void StarteAmpeltest(TUSBDevice &geraet, TAmpeltestFarbe farbe, std::function<void()> fertig);
-    void StarteTest(TUSBDevice &geraet, bool an, std::function<void()> fertig);
-    void StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig);
-
     // Deletes a charger the user chose: out of the list, out of its battery
-    // group, out of the change queue; its worker and bridge end.
+    // group, out of the change queue; its worker and bridge end. A job of the
+    // charger still running is cut short and waited for (its `fertig` is
+    // never called), so this returns promptly and nothing touches the record
+    // afterwards.
     void LoescheLadegeraet(TUSBDevice *geraet);
+
+    // The single-charger actions, each run on a thread of its own; `fertig`
+    // (may be empty) is called on the main thread from its event loop when
+    // the action is done, but never once the charger has been deleted or
+    // this object is being destroyed. Main thread; `geraet` must be a record
+    // of the list. The window shows a busy cursor meanwhile.
+    //
+    // The lamp test: the lamp command, then a 5 s pause (HF) or a poll cycle.
+    void StarteAmpeltest(TUSBDevice &geraet, TAmpeltestFarbe farbe, std::function<void()> fertig);
+    // Test mode: the electrolyte message on or off, then the same follow-up.
+    void StarteTest(TUSBDevice &geraet, bool an, std::function<void()> fertig);
+    // Programs the adapter's serial; `fertig` gets whether the bridge
+    // confirmed it. The record keeps its serial: on success the caller sets
+    // the new one (SetzeSerienNummer), which starts a bridge for it.
+    void StarteSeriennummer(TUSBDevice &geraet, const QString &neu, std::function<void(bool)> fertig);
+    // Tells the charger's bridge to end (":PIPE:SHUTDOWN", up to 1 s for its
+    // answer); then the window removes the tiles and calls LoescheLadegeraet.
+    void StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig);
+    TGeraeteauftraege &Auftraege() { return *FAuftraege; }
 
     TAnwendungsOptionen Anwendungsoptionen;
     TUSBDeviceVerwalter &USBDeviceVerwalter() { return *FUSBDeviceVerwalter; }
@@ -134,6 +153,7 @@ private:
     std::unique_ptr<TUSBDeviceVerwalter> FUSBDeviceVerwalter;
     std::unique_ptr<TVerwalterBestand> FBestand; // the settings file's view of the list
     std::unique_ptr<TLiveserver> FLiveserver; // after the manager: released before it
+    std::unique_ptr<TGeraeteauftraege> FAuftraege; // ended before the records go
     bool FScanThreadStarten;
 
     std::mutex FWarteschlangenLock; // guards USBCallbackListeListe

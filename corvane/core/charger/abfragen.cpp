@@ -25,9 +25,12 @@ constexpr TDateTime Schonfrist = 30.0 / SekundenProTag;
 
 std::optional<QString> TUSBDevice::Frage(const char *befehl, int timeout)
 {
-    if (!FVerbindung->fuehrebefelaus(MitPruefsumme(QString::fromLatin1(befehl)), true, timeout))
+    // The answer is taken inside the exchange: a lamp test polls from its own
+    // thread while the poll thread may run the next exchange.
+    QString antwort;
+    if (FVerbindung->Austausch(MitPruefsumme(QString::fromLatin1(befehl)), true, timeout, antwort) == Abgleich::Warten)
         return std::nullopt;
-    return FVerbindung->Empfangspuffer();
+    return antwort;
 }
 
 void TUSBDevice::FrageStandardinformationenAb()

@@ -118,10 +118,28 @@ public:
     void FrageStandardinformationenAb();
     void FragePollingInformationenAb();
 
+    // Single-charger actions. They block for up to a running exchange of the
+    // charger, plus 1000 ms (4000 ms for the serial), plus a 5000 ms pause
+    // for an HF charger or one poll cycle for the others, so they run on a
+    // thread of their own (TGeraeteauftraege), never on the UI thread. A
+    // released record or the application's end cuts every wait short.
+    //
+    // Lights the lamp `Wunschfarbe` (a Kelvor lights its one lamp test
+    // whatever the colour); nothing for a colour the type has no command for.
+    void MakeAmpeltest(TAmpeltestFarbe Wunschfarbe);
+    // Switches the charger's electrolyte message on or off.
+    void MakeTest(bool elektroan);
+    // Gives the adapter the serial `NeueSeriennummer` through the bridge.
+    // True when the bridge confirmed it; false without an answer within
+    // 4000 ms or on a bridge failure line. The record's serial is not
+    // changed here: the caller sets it (SetzeSerienNummer) on success.
+    bool SchreibeSeriennummer(const QString &NeueSeriennummer);
+
     TUSBDeviceThread &Verbindung() { return *FVerbindung; }
 
 private:
     std::optional<QString> Frage(const char *befehl, int timeout = 1000);
+    void FuehreAktionAus(const QString &befehl);
     void LeseMesswerte();
     void SetBatteryGreen();
     void SetBatteryNotGreen();

@@ -135,8 +135,17 @@ void TUSBDeviceThread::PolleAnlage()
 
 bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, int TIMEOUT)
 {
-    bool angenommen = false;
-    bool antwort = false;
+    return Tausche(Befehl, MUSTDELETE, TIMEOUT, nullptr) != Abgleich::Warten;
+}
+
+Abgleich TUSBDeviceThread::Austausch(const QString &Befehl, bool MUSTDELETE, int TIMEOUT, QString &antwort)
+{
+    return Tausche(Befehl, MUSTDELETE, TIMEOUT, &antwort);
+}
+
+Abgleich TUSBDeviceThread::Tausche(const QString &Befehl, bool MUSTDELETE, int TIMEOUT, QString *antwort)
+{
+    Abgleich ausgang = Abgleich::Warten;
     {
         std::lock_guard austausch(CriticalSection);
         const QString schluessel = AntwortSchluessel(Befehl);
@@ -156,8 +165,9 @@ bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, in
                 break;
             const Abgleich ergebnis = PruefeAntwort(FEmpfangspuffer, schluessel, MUSTDELETE);
             if (ergebnis == Abgleich::Fehlerzeile || ergebnis == Abgleich::Angenommen) {
-                antwort = true;
-                angenommen = ergebnis == Abgleich::Angenommen;
+                ausgang = ergebnis;
+                if (antwort)
+                    *antwort = FEmpfangspuffer;
                 break;
             }
             if (ergebnis == Abgleich::Verworfen)
@@ -173,10 +183,10 @@ bool TUSBDeviceThread::fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, in
         }
         lock.unlock();
         // Still inside the exchange: whoever releases the record waits for it.
-        if (angenommen)
+        if (ausgang == Abgleich::Angenommen)
             MyOwner.SetzeDatenEinmalEmpfangen();
     }
-    return antwort;
+    return ausgang;
 }
 
 QString TUSBDeviceThread::Empfangspuffer() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charger/befehle.h"
 #include "charger/brueckenlink.h"
 #include "util/zeit.h"
 
@@ -59,6 +60,11 @@ public:
     // ms for its answer. True when an answer or a bridge failure line came; the
     // answer is then in Empfangspuffer(). Serialised per charger; any thread.
     bool fuehrebefelaus(const QString &Befehl, bool MUSTDELETE, int TIMEOUT);
+    // The same exchange, telling an accepted answer from a bridge failure
+    // line (Abgleich::Warten: no answer). When one came, `antwort` gets the
+    // receive buffer as the exchange left it, before another exchange of
+    // another thread can clear it.
+    Abgleich Austausch(const QString &Befehl, bool MUSTDELETE, int TIMEOUT, QString &antwort);
 
     // Copy of the receive buffer (every received line + CR LF).
     QString Empfangspuffer() const;
@@ -81,6 +87,7 @@ public:
 
 private:
     void Execute();
+    Abgleich Tausche(const QString &Befehl, bool MUSTDELETE, int TIMEOUT, QString *antwort);
 
     TUSBDevice &MyOwner;
     TLadegeraetKontext &FKontext;

@@ -18,20 +18,6 @@
 
 namespace corvane::test {
 
-// A clock that never moves: an exchange waits until an answer comes or it is
-// cut short, however long its time-out. Shows whether a wait really ends.
-class TStehendeUhr final : public TUhr {
-public:
-    TDateTime Jetzt() const override { return 46000.0; }
-    qint64 Millisekunden() const override { return 0; }
-    bool Warte(std::condition_variable &signal, std::unique_lock<std::mutex> &lock, qint64,
-               const std::function<bool()> &bedingung) override
-    {
-        signal.wait(lock, bedingung);
-        return true;
-    }
-};
-
 // Charger records behind an in-memory bridge, listed for the live server's
 // lookup, and a live server on a free loopback port. Chargers are scripted
 // before the first request; the bridge answers on the requesting thread.

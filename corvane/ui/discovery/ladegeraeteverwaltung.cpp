@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -161,6 +162,16 @@ TFormladegeraeteverwaltung::TFormladegeraeteverwaltung(Tmainformcorvane &hauptfe
         connect(liste, &QWidget::customContextMenuRequested, this,
                 [this, liste](const QPoint &position) { ZeigeMenue(liste, position); });
 
+    // The tile's dialogs, once the menu has gone.
+    FEigenschaften = FMenue->addAction(QString(), this, [this] {
+        if (PopupFrame)
+            QTimer::singleShot(0, PopupFrame, &TdeviceFrame::ModifySettings);
+    });
+    FDesigner = FMenue->addAction(QString(), this, [this] {
+        if (PopupFrame)
+            QTimer::singleShot(0, PopupFrame, &TdeviceFrame::OeffneDesigner);
+    });
+    FMenue->addSeparator();
     FLoeschen = FMenue->addAction(QString(), this, &TFormladegeraeteverwaltung::Loeschen);
     FIdentifizieren = FMenue->addMenu(QString());
     FAmpeltests = FuelleAmpeltestMenue(FIdentifizieren, [this](TAmpeltestFarbe farbe) {
@@ -184,6 +195,8 @@ void TFormladegeraeteverwaltung::UebersetzeTexte()
     Schliessen->setText(Uebersetze("Schliessen"));
     SetzeSpalten(VorhandenListe, 0);
     SetzeSpalten(NeuListe, 1);
+    FEigenschaften->setText(Uebersetze("Eigenschaften"));
+    FDesigner->setText(Uebersetze("Designer"));
     FLoeschen->setText(Uebersetze("Ladegeraet loeschen"));
     FIdentifizieren->setTitle(Uebersetze("Ladegeraet identifizieren"));
     UebersetzeAmpeltestMenue(FAmpeltests);
@@ -233,6 +246,8 @@ void TFormladegeraeteverwaltung::BildeNeuListe()
 QMenu *TFormladegeraeteverwaltung::PopupMenue(QTreeWidget *liste)
 {
     FMenueListe = liste;
+    FEigenschaften->setEnabled(false);
+    FDesigner->setEnabled(false);
     FLoeschen->setEnabled(false);
     FIdentifizieren->setEnabled(false);
     AmpletestDevice = nullptr;
@@ -250,6 +265,9 @@ QMenu *TFormladegeraeteverwaltung::PopupMenue(QTreeWidget *liste)
     PasseAmpeltestMenueAn(FAmpeltests, geraet->Art());
     FIdentifizieren->setEnabled(FHauptfenster.Angemeldet());
     FLoeschen->setEnabled(FHauptfenster.Angemeldet());
+    const bool dialoge = FHauptfenster.Angemeldet() && liste == VorhandenListe && PopupFrame;
+    FEigenschaften->setEnabled(dialoge);
+    FDesigner->setEnabled(dialoge);
     return FMenue;
 }
 

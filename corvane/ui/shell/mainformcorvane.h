@@ -7,6 +7,7 @@
 #include "laderaum.h"
 #include "settings/einstellungsdatei.h"
 
+#include <QApplication>
 #include <QList>
 #include <QMainWindow>
 #include <QSet>
@@ -83,9 +84,9 @@ public:
 
     // Pages and groups
     void BildeGruppenliste(QStringList &Aliste) const;
-    void ErzeugeGruppen();
-    void DeleteEmptyTabs();
-    void ShowBatteryGroups();
+    void ErzeugeGruppen() override;
+    void DeleteEmptyTabs() override;
+    void ShowBatteryGroups() override;
 
     // "Optionen": the dialog, then save and apply (language in every case).
     void Optionen1Click();
@@ -114,6 +115,17 @@ public:
     void LoescheLadegeraet(TdeviceFrame *kachel) override;
     void StelleVerbindungzumMeridexHer(TUSBDevice &geraet) override;
     QMenu *AnsichtMenue() override { return nullptr; }
+    // What the tiles' properties dialog and designer need.
+    TLaderaum *Anwendungsobjekt() override { return FLaderaum.get(); }
+    QStringList Gruppenliste() const override;
+    void DoSaveLadegerateEinstllungen() override { FLaderaum->SpeichereEinstellungen(); }
+    void LadegeraetGeaendert(TUSBDevice &geraet) override;
+    // The design to the chargers of the group; their tiles show it at once.
+    void Apply2All(const TAngezeigteWerte &AngezeigteWerte, TUSBDevice &AUSBDevice, bool Trotzdem) override;
+    void Fehlermeldung(const QString &text) override { Fehlerhinweis(QApplication::applicationName(), text); }
+    QWidget *DialogEltern() override;
+    // An error box; tests replace it.
+    std::function<void(const QString &titel, const QString &text)> Fehlerhinweis;
 
     // Deletes a charger that has no tile yet (management dialog).
     void LoescheOhneKachel(TUSBDevice *geraet);

@@ -59,8 +59,6 @@ QString BildgroesseAusPfad(const QString &pfad)
 
 QString BildInGroesse(const QString &pfad, const QString &groesse)
 {
-    if (pfad.isEmpty())
-        return {};
     const qsizetype name = std::max(pfad.lastIndexOf(QLatin1Char('/')), pfad.lastIndexOf(QLatin1Char('\\'))) + 1;
     const qsizetype strich = pfad.indexOf(QLatin1Char('_'), name);
     return (strich < 0 ? pfad : pfad.left(strich)) + groesse;

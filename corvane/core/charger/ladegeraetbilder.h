@@ -26,7 +26,7 @@ QString BildgroesseAusPfad(const QString &pfad);
 // `pfad` in the size `groesse`: its file name cut at the file name's first
 // underscore (a name without one stays whole) and `groesse` appended. Only the
 // file name is cut, so a folder with an underscore in its name stays intact.
-// An empty path (no picture) stays empty.
+// An empty path gives `groesse` alone, a path that names no file.
 QString BildInGroesse(const QString &pfad, const QString &groesse);
 
 } // namespace corvane

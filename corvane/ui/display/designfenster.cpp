@@ -299,9 +299,12 @@ Tdesigner::Tdesigner(const TAngezeigteWerte &AngezeigteWerte, const QString &Bil
     WaehleGroesse(BildgroesseAusPfad(Bild));
     RadioButtonrahmen->setChecked(AngezeigteWerte.ShowAsRahmen);
     RadioButtonvollbild->setChecked(!AngezeigteWerte.ShowAsRahmen);
-    // The picture as it is: a path without a size suffix is not rewritten
-    // until a size is chosen.
-    if (QFileInfo::exists(Bild))
+    // The picture in the chosen size. A picture of a name without a size
+    // (not one of ours) is shown as it is: rewriting its path here would
+    // lose it on "Ok" although no size was chosen.
+    if (Bild.isEmpty() || !BildgroesseAusPfad(Bild).isEmpty())
+        BildgroesseGeaendert();
+    else if (QFileInfo::exists(Bild))
         LadeBild(Bild);
     WendeAn(AngezeigteWerte.PositionenEingestellt ? AngezeigteWerte : InitialeAnzeigewerte(FGeraet->Art()));
     RadioButtonrahmen->setChecked(AngezeigteWerte.ShowAsRahmen);
@@ -452,7 +455,7 @@ void Tdesigner::BildgroesseGeaendert()
     // The new path is taken even when there is no such file; the preview
     // then keeps the picture it had.
     const QString neu = BildInGroesse(FAngezeigtesBild, GewaehlteGroesse());
-    if (!neu.isEmpty() && QFileInfo::exists(neu))
+    if (QFileInfo::exists(neu))
         LadeBild(neu);
     FAngezeigtesBild = neu;
 }
@@ -543,10 +546,10 @@ void Tdesigner::DesignUebernehmen()
 
 void Tdesigner::PasseFlaecheAn()
 {
-    QRect belegt;
-    for (QWidget *kind : PaintBox1->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (!kind->isHidden())
-            belegt |= kind->geometry();
+    // The preview's own controls only: the arrangement tool's handles follow them.
+    QRect belegt = Ladegeraetepanel->geometry() | ladegeraeteimage->geometry();
+    for (const QLabel *label : Labels)
+        belegt |= label->geometry();
     const QSize noetig = QSize(belegt.right() + Rasterweite * 2, belegt.bottom() + Rasterweite * 2).expandedTo(Flaeche);
     if (noetig != PaintBox1->size())
         PaintBox1->resize(noetig);

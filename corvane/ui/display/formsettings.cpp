@@ -402,10 +402,8 @@ void TSetting::UebernimmBenutzerdaten()
             if (!alteGroesse.isEmpty())
                 pfad = BildInGroesse(pfad, alteGroesse);
         }
+        // The group tile's picture is the designer's to set.
         geraet.SetzeUserBild(pfad);
-        // A charger whose group tile has no picture yet gets the same one there.
-        if (geraet.UserbildGruppe().isEmpty())
-            geraet.SetzeUserbildGruppe(pfad);
     }
 
     if (!gruppe.isEmpty() && !FGruppenliste.contains(gruppe))

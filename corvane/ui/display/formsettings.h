@@ -92,9 +92,11 @@ public:
     QPushButton *Button2; // "Ok"
     QPushButton *Button1; // "Abbruch"
 
+    // Cancels, except while a serial is being written.
+    void reject() override;
+
 protected:
     void UebersetzeTexte() override;
-    void reject() override;
     void closeEvent(QCloseEvent *e) override;
 
 private:

@@ -208,18 +208,30 @@ private slots:
         QCOMPARE(g->UserBild(), gross);
     }
 
-    // Without a picture there is no path to change.
-    void ohneBild()
+    // A picture whose name carries no size (not one of the program's) is
+    // shown and kept as it is until a size is chosen; then the name is
+    // taken whole and the size appended.
+    void bildOhneGroesse()
     {
         Aufbau a;
+        const QString eigenes = a.A.Umgebung.datei(QStringLiteral("Eigenes.gif"));
+        QVERIFY(QFile::copy(Bild(QStringLiteral("Volmar HF"), QStringLiteral("HF")), eigenes));
         TUSBDevice *g = a.Neu(QStringLiteral("S1"));
-        auto d = Oeffne(a, *g);
+        g->SetzeUserBild(eigenes);
+        {
+            auto d = Oeffne(a, *g, eigenes);
+            QVERIFY(d);
+            QCOMPARE(d->ladegeraeteimage->pixmap().size(), QPixmap(eigenes).size());
+            Bestaetige(*d);
+            QCOMPARE(g->UserBild(), eigenes);
+        }
+        auto d = Oeffne(a, *g, eigenes);
         QVERIFY(d);
         Kreuze(d->RadioButtonmedium);
-        QCOMPARE(d->AngezeigtesBild(), QString());
-        const TAngezeigteWerte werte = Bestaetige(*d);
-        QCOMPARE(werte.Bildgroesse, QStringLiteral("_medium.gif"));
-        QCOMPARE(g->UserBild(), QString());
+        QCOMPARE(d->AngezeigtesBild(), eigenes + QStringLiteral("_medium.gif"));
+        QVERIFY(!d->ladegeraeteimage->pixmap().isNull());
+        Bestaetige(*d);
+        QCOMPARE(g->UserBild(), eigenes + QStringLiteral("_medium.gif"));
     }
 
     // Labels move by one grid step per arrow key and land on the grid when
@@ -417,6 +429,31 @@ private slots:
         const QString serial = zeile == 0 ? QStringLiteral("AB1") : QStringLiteral("AB12");
         QCOMPARE(bild, QStringLiteral("/bilder/") + serial + QStringLiteral("_small.gif"));
         QCOMPARE(gruppenbild, QStringLiteral("/bilder/") + serial + QStringLiteral("_large.gif"));
+    }
+
+    // Another type's design switches on nothing this charger lacks: the
+    // locked values stay off and are stored hidden.
+    void fremdesDesignBeachtetDenTyp()
+    {
+        Aufbau a;
+        TUSBDevice *compact = a.Neu(QStringLiteral("C1"));
+        TUSBDevice *funk = a.Neu(QStringLiteral("F1"), QStringLiteral("USB-Funk-Modul"));
+        auto d = Oeffne(a, *funk);
+        QVERIFY(d);
+        BeiOffenemDialog<Tchoosedesign>([](Tchoosedesign *c) {
+            c->ComboBox1->setCurrentIndex(0);
+            QTest::mouseClick(c->Buttonok, Qt::LeftButton);
+        });
+        QTest::mouseClick(d->Designuebernehmen, Qt::LeftButton);
+
+        QVERIFY(compact->AngezeigteWerte().Zustand.Visible);
+        QVERIFY(!d->CheckBox(&W::Zustand)->isChecked());
+        QVERIFY(!d->CheckBox(&W::Zustand)->isEnabled());
+        QVERIFY(!d->Label(&W::Zustand)->isEnabled());
+        QVERIFY(d->CheckBox(&W::Name)->isChecked());
+        const TAngezeigteWerte werte = Bestaetige(*d);
+        QVERIFY(!werte.Zustand.Visible && !werte.Strom.Visible && !werte.Nenndaten.Visible);
+        QVERIFY(werte.Name.Visible);
     }
 
     // Cancelled after another charger's design was taken over with its

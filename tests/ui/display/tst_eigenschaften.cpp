@@ -194,6 +194,22 @@ private slots:
         QVERIFY(a.Fehler.isEmpty());
     }
 
+    // The record got a new serial while the dialog was open (from the
+    // dialog's own designer, through another properties dialog): the field,
+    // untouched, writes nothing back.
+    void seriennummerInzwischenGeaendert()
+    {
+        Aufbau a;
+        TUSBDevice *g = a.Neu(QStringLiteral("S1"));
+        Dialog s(a, *g);
+        QVERIFY(a.A.Laderaum().SetzeSeriennummer(*g, QStringLiteral("NEU1")));
+        a.A.Bruecke.VergissGesendetes();
+        QTest::mouseClick(s->Button2, Qt::LeftButton);
+        QCOMPARE(s->result(), int(QDialog::Accepted));
+        QCOMPARE(g->SerienNummer(), QStringLiteral("NEU1"));
+        QVERIFY(!a.Programmiert(QStringLiteral("NEU1")));
+    }
+
     // A serial another charger has, or one with blanks, control characters
     // or umlauts, is refused with a message; the rest of the dialog is taken.
     void abgelehnteSeriennummer_data()
@@ -451,8 +467,8 @@ private slots:
 
     // The list holds the small pictures of the type's folder; a missing
     // folder lists none, a file that is no picture previews nothing but is
-    // taken all the same, and an unknown type lists "Pictures" itself. A
-    // charger without a group picture gets the chosen one there too.
+    // taken all the same, and an unknown type lists "Pictures" itself. The
+    // group tile's picture is left to the designer.
     void bilderordner_data()
     {
         QTest::addColumn<QString>("bezeichnung");
@@ -492,7 +508,7 @@ private slots:
         QTest::mouseClick(s->Button2, Qt::LeftButton);
         const QString erwartet = liste.size() > 1 ? s->Bilderordner() + liste.last() : QString();
         QCOMPARE(g->UserBild(), erwartet);
-        QCOMPARE(g->UserbildGruppe(), erwartet);
+        QCOMPARE(g->UserbildGruppe(), QString());
     }
 
     // The charger is deleted while its dialog is open (or its designer, or

@@ -158,9 +158,8 @@ TSetting::TSetting(TUSBDevice &AUSBDevice, QStringList &Gruppenliste, std::funct
     for (const QString &name : FLaderaum.Anwendungsoptionen.GruppenBeschreibungen)
         ComboBoxbatteriegruppe->addItem(name);
     FAlteBatteriegruppe = geraet.Batteriegruppe();
-    ComboBoxbatteriegruppe->setCurrentIndex(FAlteBatteriegruppe >= 0 && FAlteBatteriegruppe < ComboBoxbatteriegruppe->count()
-                                                ? FAlteBatteriegruppe
-                                                : 0);
+    const bool gueltig = FAlteBatteriegruppe >= 0 && FAlteBatteriegruppe < ComboBoxbatteriegruppe->count();
+    ComboBoxbatteriegruppe->setCurrentIndex(gueltig ? FAlteBatteriegruppe : 0);
 
     ComboBoxgruppe->setEditable(true);
     ComboBoxgruppe->setInsertPolicy(QComboBox::NoInsert);
@@ -239,7 +238,8 @@ void TSetting::FuelleBilderliste()
     BilderListBox->addItem(Uebersetze("Kein Bild anzeigen"));
     // Only the small size is listed; the size is the designer's choice.
     const QDir ordner(FBilderordner);
-    const QStringList namen = ordner.entryList({QStringLiteral("*") + QLatin1String(BildKlein)}, QDir::Files, QDir::Name);
+    const QStringList namen =
+        ordner.entryList({QStringLiteral("*") + QLatin1String(BildKlein)}, QDir::Files, QDir::Name);
     for (const QString &name : namen)
         BilderListBox->addItem(name);
 }

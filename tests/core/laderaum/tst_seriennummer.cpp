@@ -56,7 +56,8 @@ struct Aufbau {
     // Serials of the chargers the saved settings file lists, in order.
     QStringList GespeicherteSerien() const
     {
-        const TEinstellungsDokument xml = TEinstellungsDokument::AusDatei(Umgebung.datei(QStringLiteral("Corvane.settings")));
+        const TEinstellungsDokument xml =
+            TEinstellungsDokument::AusDatei(Umgebung.datei(QStringLiteral("Corvane.settings")));
         QStringList serien;
         for (const TEinstellungsAbschnitt &a : xml.Abschnitte())
             if (a.Name() == QLatin1String("Seriennummerauflistung"))

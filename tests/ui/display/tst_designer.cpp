@@ -2,6 +2,7 @@
 #include "display/choosedesignform.h"
 #include "display/designfenster.h"
 #include "display/devicefram.h"
+#include "display/formsettings.h"
 #include "display/frameverwalter.h"
 #include "settings/einstellungsdokument.h"
 #include "ui/fensteraufbau.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFontDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -371,7 +373,8 @@ private slots:
         QCOMPARE(d->SizeCtrl1->Auswahl(), QList<QWidget *>{name});
 
         const TAngezeigteWerte werte = Bestaetige(*d);
-        QVERIFY2(werte.Name.Schriftart.startsWith(QLatin1String("Liberation Sans,16,0100,")), qPrintable(werte.Name.Schriftart));
+        QVERIFY2(werte.Name.Schriftart.startsWith(QLatin1String("Liberation Sans,16,0100,")),
+                 qPrintable(werte.Name.Schriftart));
         QCOMPARE(werte.Name.Left, werte.Zustand.Left);
         // Every stored text reads back to itself.
         for (const auto eintrag : Beschriftungen) {
@@ -500,6 +503,39 @@ private slots:
         QCOMPARE(kachel->AktuellesBild(), GrauesBild(hfBild));
     }
 
+    // "Eigenschaften" opens the tile's properties on top; a picture chosen
+    // there is what the designer previews afterwards.
+    void eigenschaftenAusDemDesigner()
+    {
+        Aufbau a;
+        TUSBDevice *g = a.Neu(QStringLiteral("S1"));
+        a.A.Polle(g);
+        g->SetzeUserBild(Bild(QStringLiteral("Volmar Compact"), QStringLiteral("Compact")));
+        FensterAufbau::Verarbeite();
+        TdeviceFrame *kachel = a.Fenster().Frameverwalter().GetFrame(g);
+        QVERIFY(kachel);
+
+        QString gezeigt;
+        BeiOffenemDialog<Tdesigner>([&gezeigt](Tdesigner *d) {
+            BeiOffenemDialog<TSetting>([](TSetting *s) {
+                QListWidget *liste = s->BilderListBox;
+                const QRect zeile = liste->visualItemRect(liste->findItems(QStringLiteral("CompactDisplay_small.gif"),
+                                                                           Qt::MatchExactly)
+                                                              .value(0));
+                QTest::mouseClick(liste->viewport(), Qt::LeftButton, {}, zeile.center());
+                QTest::mouseClick(s->Button2, Qt::LeftButton);
+            });
+            QTest::mouseClick(d->Button1, Qt::LeftButton);
+            gezeigt = d->AngezeigtesBild();
+            QTest::mouseClick(d->Buttoncancel, Qt::LeftButton);
+        });
+        kachel->OeffneDesigner();
+
+        const QString neu = Bild(QStringLiteral("Volmar Compact"), QStringLiteral("CompactDisplay"));
+        QCOMPARE(g->UserBild(), neu);
+        QCOMPARE(gezeigt, neu);
+    }
+
     // Confirmed with both options on the overview tile: the design goes to
     // the group tile and to the other charger of the group, each tile
     // keeping its place, and the file saved afterwards holds it.
@@ -547,7 +583,8 @@ private slots:
         QCOMPARE(a.Fenster().Frameverwalter().GetFrame(zweiter)->Beschriftung(TdeviceFrame::Strom)->x(), stromLinks);
 
         const TEinstellungsDokument xml = TEinstellungsDokument::AusDatei(a.A.Settingsdatei());
-        QCOMPARE(LeseEinstellungInteger(xml, QStringLiteral("Ladegeraet_S2"), QStringLiteral("AngezeigteWerte.Strom.Left"), -1),
+        QCOMPARE(LeseEinstellungInteger(xml, QStringLiteral("Ladegeraet_S2"),
+                                        QStringLiteral("AngezeigteWerte.Strom.Left"), -1),
                  stromLinks);
     }
 };

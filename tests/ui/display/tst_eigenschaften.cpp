@@ -298,7 +298,8 @@ private slots:
         QCOMPARE(a.Fenster().Verwaltung().VorhandenListe->topLevelItem(0)->text(1), QStringLiteral("NEU1"));
 
         const TEinstellungsDokument xml = TEinstellungsDokument::AusDatei(a.A.Settingsdatei());
-        QCOMPARE(LeseEinstellungString(xml, QStringLiteral("Seriennummerauflistung"), QStringLiteral("Seriennummer0"), {}),
+        QCOMPARE(LeseEinstellungString(xml, QStringLiteral("Seriennummerauflistung"),
+                                       QStringLiteral("Seriennummer0"), {}),
                  QStringLiteral("NEU1"));
         QString wert;
         QVERIFY(!SucheEinstellung(xml, QStringLiteral("Ladegeraet_S1"), QStringLiteral("UserBezeichnung"), wert));
@@ -485,11 +486,13 @@ private slots:
         TempUmgebung programm;
         const QDir bilder(programm.datei(QStringLiteral("Pictures")));
         QVERIFY(QDir().mkpath(bilder.filePath(QStringLiteral("Volmar Compact"))));
-        const QString echt = Bild(QStringLiteral("Volmar Compact"), QStringLiteral("Compact"), QStringLiteral("_small.gif"));
+        const QString echt =
+            Bild(QStringLiteral("Volmar Compact"), QStringLiteral("Compact"), QStringLiteral("_small.gif"));
         QVERIFY(QFile::copy(echt, bilder.filePath(QStringLiteral("Volmar Compact/A_small.gif"))));
         QVERIFY(QFile::copy(echt, bilder.filePath(QStringLiteral("Volmar Compact/A_large.gif"))));
         QVERIFY(QFile::copy(echt, bilder.filePath(QStringLiteral("X_small.gif"))));
-        for (const char *name : {"Volmar Compact/B_small.gif", "Volmar Compact/notiz.txt", "Volmar Compact/C_small.png"}) {
+        for (const char *name :
+             {"Volmar Compact/B_small.gif", "Volmar Compact/notiz.txt", "Volmar Compact/C_small.png"}) {
             QFile datei(bilder.filePath(QLatin1String(name)));
             QVERIFY(datei.open(QIODevice::WriteOnly));
             datei.write("kein Bild\n");
@@ -503,7 +506,8 @@ private slots:
 
         for (int zeile = 1; zeile < s->BilderListBox->count(); ++zeile) {
             KlickeZeile(s->BilderListBox, zeile);
-            QCOMPARE(s->previewimage->Bild().isNull(), s->BilderListBox->item(zeile)->text() == QLatin1String("B_small.gif"));
+            const bool keinBild = s->BilderListBox->item(zeile)->text() == QLatin1String("B_small.gif");
+            QCOMPARE(s->previewimage->Bild().isNull(), keinBild);
         }
         QTest::mouseClick(s->Button2, Qt::LeftButton);
         const QString erwartet = liste.size() > 1 ? s->Bilderordner() + liste.last() : QString();

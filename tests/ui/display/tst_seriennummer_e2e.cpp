@@ -67,7 +67,8 @@ private slots:
         TLaderaum &laderaum = fenster->Laderaum();
         laderaum.Kontext().PollIntervallMs = 200;
 
-        laderaum.USBDeviceVerwalter().NeuesDeviceHinzufuegen(QStringLiteral("SIMA01"), QStringLiteral("Volmar Compact"));
+        laderaum.USBDeviceVerwalter().NeuesDeviceHinzufuegen(QStringLiteral("SIMA01"),
+                                                             QStringLiteral("Volmar Compact"));
         TUSBDevice *g = laderaum.FindeLadegeraet(QStringLiteral("SIMA01"));
         QVERIFY(g);
         g->SetzeInUserListe(true);
@@ -105,7 +106,8 @@ private slots:
 
         fenster.reset(); // saves, ends the bridge
         const TEinstellungsDokument xml = TEinstellungsDokument::AusDatei(settings);
-        QCOMPARE(LeseEinstellungString(xml, QStringLiteral("Seriennummerauflistung"), QStringLiteral("Seriennummer0"), {}),
+        QCOMPARE(LeseEinstellungString(xml, QStringLiteral("Seriennummerauflistung"),
+                                       QStringLiteral("Seriennummer0"), {}),
                  QStringLiteral("SIMB02"));
         qunsetenv("CORVANE_SIMULATION");
         qunsetenv("CORVANE_FIRST_BRIDGE_PORT");

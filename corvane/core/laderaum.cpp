@@ -3,6 +3,7 @@
 #include "charger/befehle.h"
 #include "charger/geraeteaktionen.h"
 #include "charger/geraeteauftraege.h"
+#include "charger/seriennummer.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
 #include "discovery/startnerim.h"
@@ -263,6 +264,43 @@ void TLaderaum::StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig
         geraet,
         [](TUSBDevice &g) { g.Verbindung().fuehrebefelaus(QLatin1String(pipe::Shutdown), true, AktionZeitlimit); },
         std::move(fertig));
+}
+
+void TLaderaum::StarteHFXSeriennummer(TUSBDevice &geraet, const QString &neu,
+                                      std::function<void(std::optional<QString>)> fertig)
+{
+    // Written by the job, read after it has been joined.
+    auto gespeichert = std::make_shared<std::optional<QString>>();
+    FAuftraege->Starte(
+        geraet, [gespeichert, neu](TUSBDevice &g) { *gespeichert = SchreibeHFXSeriennummer(g.Verbindung(), neu); },
+        [gespeichert, fertig = std::move(fertig)] {
+            if (fertig)
+                fertig(*gespeichert);
+        });
+}
+
+bool TLaderaum::SeriennummerVergeben(const QString &serial, const TUSBDevice *ausser) const
+{
+    if (!FUSBDeviceVerwalter)
+        return false;
+    const auto &liste = FUSBDeviceVerwalter->USBListe();
+    return std::any_of(liste.begin(), liste.end(),
+                       [&](const auto &g) { return g.get() != ausser && g->SerienNummer() == serial; });
+}
+
+bool TLaderaum::SetzeSeriennummer(TUSBDevice &geraet, const QString &neu)
+{
+    const QString alt = geraet.SerienNummer();
+    if (neu == alt)
+        return true;
+    if (!IstGueltigeSeriennummer(neu, geraet.Art()) || SeriennummerVergeben(neu, &geraet))
+        return false;
+    qCInfo(lcLaderaum) << "charger" << alt << "now has the serial" << neu;
+    FRanqueue.ErsetzeSeriennummer(alt, neu);
+    geraet.SetzeSerienNummer(neu); // tells the old bridge to end, starts one for the new serial
+    if (FHid)
+        FHid->ErsetzeSeriennummer(alt, neu);
+    return true;
 }
 
 TUSBDevice *TLaderaum::FindeLadegeraet(const QString &serial) const

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -113,6 +114,21 @@ public:
     // answer); then the window removes the tiles and calls LoescheLadegeraet.
     void StarteLoeschung(TUSBDevice &geraet, std::function<void()> fertig);
     TGeraeteauftraege &Auftraege() { return *FAuftraege; }
+    // Gives an HFX charger a new serial with "?194"; `fertig` gets the serial
+    // the charger reports as stored, or nullopt when it gave none. The record
+    // keeps its serial (see SetzeSeriennummer). Same rules as above.
+    void StarteHFXSeriennummer(TUSBDevice &geraet, const QString &neu,
+                               std::function<void(std::optional<QString>)> fertig);
+
+    // The charger now answers to `neu`: the record is keyed by it from here on
+    // (a bridge for it, the battery-group queues with the record keeping its
+    // place, the HID terminal's list), so the tiles, the management dialog,
+    // the next save of the settings file and the mails follow. False, and
+    // nothing changed, when `neu` is no valid serial for the charger's type
+    // or another record has it. Main thread; `geraet` is a record of the list.
+    bool SetzeSeriennummer(TUSBDevice &geraet, const QString &neu);
+    // Whether a record other than `ausser` has exactly this serial. Main thread.
+    bool SeriennummerVergeben(const QString &serial, const TUSBDevice *ausser) const;
 
     TAnwendungsOptionen Anwendungsoptionen;
     TUSBDeviceVerwalter &USBDeviceVerwalter() { return *FUSBDeviceVerwalter; }

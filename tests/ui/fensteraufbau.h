@@ -30,6 +30,7 @@ struct FensterAufbau {
     QList<QStringList> Starts;               // outside programs (program name first)
     QStringList Argumente{QStringLiteral("corvane")};
     bool ErsterStart = false; // true: no settings file
+    QString ProgrammOrdner;   // empty: the folder of the test program
     int OptionenGeoeffnet = 0;
     std::unique_ptr<Tmainformcorvane> Fenster;
 
@@ -57,6 +58,7 @@ struct FensterAufbau {
         optionen.Argumente = Argumente;
         TLaderaum::TEinrichtung &e = optionen.Einrichtung;
         e.Settingsdatei = Settingsdatei();
+        e.ProgrammOrdner = ProgrammOrdner;
         e.StandardQuellen = false;
         e.ScanThreadStarten = false;
         e.PollThreadsStarten = false;

@@ -30,6 +30,20 @@ void TRanqueue::RemoveChargerFromRanqueueList(const TUSBDevice &Charger)
         MeldeKopf(gruppe, vorher);
 }
 
+void TRanqueue::ErsetzeSeriennummer(const QString &alt, const QString &neu)
+{
+    for (int gruppe = 1; gruppe <= AnzahlGruppen; ++gruppe) {
+        QStringList &schlange = FSchlangen[gruppe - 1];
+        const qsizetype stelle = schlange.indexOf(alt);
+        if (stelle < 0)
+            continue;
+        // A new head text: the page looks the head up by its serial.
+        const QString vorher = Kopf(gruppe);
+        schlange[stelle] = neu;
+        MeldeKopf(gruppe, vorher);
+    }
+}
+
 QStringList TRanqueue::Warteschlange(int gruppe) const
 {
     return IstGruppe(gruppe) ? FSchlangen[gruppe - 1] : QStringList();

@@ -21,6 +21,8 @@ public:
     void AddCharger2RanqueueList(const TUSBDevice &Charger);
     // Its battery is no longer ready: take it out of its group's queue.
     void RemoveChargerFromRanqueueList(const TUSBDevice &Charger);
+    // A charger got a new serial: it keeps its place in its queue.
+    void ErsetzeSeriennummer(const QString &alt, const QString &neu);
 
     // The queue of group 1-6; empty for any other number.
     QStringList Warteschlange(int gruppe) const;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -172,6 +173,16 @@ TFormladegeraeteverwaltung::TFormladegeraeteverwaltung(Tmainformcorvane &hauptfe
         connect(liste, &QWidget::customContextMenuRequested, this,
                 [this, liste](const QPoint &position) { ZeigeMenue(liste, position); });
 
+    // The tile's dialogs, once the menu has gone.
+    FEigenschaften = FMenue->addAction(QString(), this, [this] {
+        if (PopupFrame)
+            QTimer::singleShot(0, PopupFrame, &TdeviceFrame::ModifySettings);
+    });
+    FDesigner = FMenue->addAction(QString(), this, [this] {
+        if (PopupFrame)
+            QTimer::singleShot(0, PopupFrame, &TdeviceFrame::OeffneDesigner);
+    });
+    FMenue->addSeparator();
     FLoeschen = FMenue->addAction(QString(), this, &TFormladegeraeteverwaltung::Loeschen);
     FIdentifizieren = FMenue->addMenu(QString());
     FAmpeltests = FuelleAmpeltestMenue(FIdentifizieren, [this](TAmpeltestFarbe farbe) {
@@ -200,6 +211,8 @@ void TFormladegeraeteverwaltung::UebersetzeTexte()
     Schliessen->setText(Uebersetze("Schliessen"));
     SetzeSpalten(VorhandenListe, 0);
     SetzeSpalten(NeuListe, 1);
+    FEigenschaften->setText(Uebersetze("Eigenschaften"));
+    FDesigner->setText(Uebersetze("Designer"));
     FLoeschen->setText(Uebersetze("Ladegeraet loeschen"));
     FVerlauf->setText(Uebersetze("Verlauf"));
     FIdentifizieren->setTitle(Uebersetze("Ladegeraet identifizieren"));
@@ -250,6 +263,8 @@ void TFormladegeraeteverwaltung::BildeNeuListe()
 QMenu *TFormladegeraeteverwaltung::PopupMenue(QTreeWidget *liste)
 {
     FMenueListe = liste;
+    FEigenschaften->setEnabled(false);
+    FDesigner->setEnabled(false);
     FLoeschen->setEnabled(false);
     FIdentifizieren->setEnabled(false);
     FVerlauf->setEnabled(false);
@@ -269,6 +284,9 @@ QMenu *TFormladegeraeteverwaltung::PopupMenue(QTreeWidget *liste)
     FIdentifizieren->setEnabled(FHauptfenster.Angemeldet());
     FLoeschen->setEnabled(FHauptfenster.Angemeldet());
     FVerlauf->setEnabled(true);
+    const bool dialoge = FHauptfenster.Angemeldet() && liste == VorhandenListe && PopupFrame;
+    FEigenschaften->setEnabled(dialoge);
+    FDesigner->setEnabled(dialoge);
     return FMenue;
 }
 

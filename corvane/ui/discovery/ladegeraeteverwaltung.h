@@ -82,6 +82,8 @@ private:
     QLabel *FNeuText;
     QMenu *FMenue;
     QMenu *FIdentifizieren;
+    QAction *FEigenschaften;
+    QAction *FDesigner;
     QAction *FLoeschen;
     QAction *FVerlauf;
     QList<QAction *> FAmpeltests;

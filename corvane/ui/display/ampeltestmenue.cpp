@@ -1,6 +1,8 @@
 #include "display/ampeltestmenue.h"
 
 #include "charger/geraeteaktionen.h"
+#include "charger/usbdevice.h"
+#include "display/kachelumgebung.h"
 #include "util/uebersetzung.h"
 
 #include <QMenu>
@@ -34,6 +36,20 @@ QList<QAction *> FuelleAmpeltestMenue(QMenu *menue, const std::function<void(TAm
         QObject::connect(aktion, &QAction::triggered, menue, [test, farbe = eintrag.Farbe] { test(farbe); });
         eintraege.append(aktion);
     }
+    return eintraege;
+}
+
+QList<QAction *> FuelleAmpeltestMenue(QMenu *menue, TKachelUmgebung &umgebung,
+                                      const std::function<TUSBDevice *()> &geraet)
+{
+    const QList<QAction *> eintraege = FuelleAmpeltestMenue(menue, [&umgebung, geraet](TAmpeltestFarbe farbe) {
+        if (TUSBDevice *g = geraet())
+            umgebung.Ampeltest(*g, farbe);
+    });
+    QObject::connect(menue, &QMenu::aboutToShow, menue, [eintraege, geraet] {
+        if (const TUSBDevice *g = geraet())
+            PasseAmpeltestMenueAn(eintraege, g->Art());
+    });
     return eintraege;
 }
 

@@ -3,6 +3,8 @@
 #include "charger/usbdevice.h"
 #include "display/ampeltestmenue.h"
 #include "display/bildspeicher.h"
+#include "display/designfenster.h"
+#include "display/formsettings.h"
 #include "display/farben.h"
 #include "display/kachelumgebung.h"
 #include "display/schrift.h"
@@ -14,6 +16,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 
 #include <cmath>
 
@@ -304,6 +308,102 @@ void TdeviceFrame::Abkoppeln()
 {
     fUSBDevice = nullptr;
     Gruppenkopie = nullptr;
+    emit Abgekoppelt();
+}
+
+QWidget *TdeviceFrame::DialogEltern()
+{
+    QWidget *eltern = FUmgebung.DialogEltern();
+    return eltern ? eltern : window();
+}
+
+namespace {
+// `werte` with the tile position of `ziel`: a design copied to the other
+// tile leaves that tile where it stands.
+TAngezeigteWerte MitPosition(TAngezeigteWerte werte, const TAngezeigteWerte &ziel)
+{
+    werte.Fensterposition = ziel.Fensterposition;
+    return werte;
+}
+} // namespace
+
+void TdeviceFrame::ModifySettings()
+{
+    if (!fUSBDevice || !FUmgebung.Anwendungsobjekt())
+        return;
+    // The dialog's nested event loop may see the charger deleted and this
+    // tile with it.
+    QPointer<TdeviceFrame> wache(this);
+    TUSBDevice *geraet = fUSBDevice;
+    QStringList gruppen = FUmgebung.Gruppenliste();
+    const QString alteGruppe = geraet->UserGruppe();
+    const bool bestaetigt = TSetting::Execute(
+        *geraet, gruppen,
+        [wache] {
+            if (wache)
+                wache->OeffneDesigner();
+        },
+        FUmgebung, this, DialogEltern());
+    if (!bestaetigt || !wache || !fUSBDevice)
+        return;
+    SetzeUSBDevice(geraet);
+    FUmgebung.DoSaveLadegerateEinstllungen();
+    FUmgebung.LadegeraetGeaendert(*geraet);
+    if (geraet->UserGruppe() != alteGruppe) {
+        FUmgebung.ErzeugeGruppen();
+        FUmgebung.DeleteEmptyTabs();
+    }
+}
+
+void TdeviceFrame::OeffneDesigner()
+{
+    if (!fUSBDevice || !FUmgebung.Anwendungsobjekt())
+        return;
+    QPointer<TdeviceFrame> wache(this);
+    TUSBDevice *geraet = fUSBDevice;
+    const bool gruppe = IsGruppenFrame();
+    TAngezeigteWerte werte = gruppe ? geraet->AngezeigteWerteInGruppe() : geraet->AngezeigteWerte();
+    bool alle = false;
+    bool karteikarten = false;
+    const bool bestaetigt = Tdesigner::Execute(
+        werte, alle, geraet->UserBild(), *geraet,
+        [wache] {
+            if (wache)
+                wache->ModifySettings();
+        },
+        karteikarten, gruppe, FUmgebung, this, DialogEltern());
+    if (!wache || !fUSBDevice)
+        return;
+    if (!bestaetigt) {
+        // Pictures taken over from another design stay, and show.
+        FUmgebung.LadegeraetGeaendert(*geraet);
+        return;
+    }
+    if (gruppe) {
+        geraet->SetzeAngezeigteWerteInGruppe(werte);
+        if (karteikarten)
+            geraet->SetzeAngezeigteWerte(MitPosition(werte, geraet->AngezeigteWerte()));
+        SetzeUSBDevice(geraet);
+        fDrawRahmen = werte.ShowAsRahmen;
+        if (alle)
+            FUmgebung.Apply2All(werte, *geraet, false);
+    } else {
+        geraet->SetzeAngezeigteWerte(werte);
+        fDrawRahmen = werte.ShowAsRahmen;
+        if (karteikarten) {
+            geraet->SetzeAngezeigteWerteInGruppe(MitPosition(werte, geraet->AngezeigteWerteInGruppe()));
+            if (Gruppenkopie)
+                Gruppenkopie->SetzeDrawRahmen(werte.ShowAsRahmen);
+            if (alle)
+                FUmgebung.Apply2All(werte, *geraet, true);
+        }
+        SetzeUSBDevice(geraet);
+        if (alle)
+            FUmgebung.Apply2All(werte, *geraet, false);
+    }
+    // Saved last, so that the copies to the other chargers are saved too.
+    FUmgebung.DoSaveLadegerateEinstllungen();
+    FUmgebung.LadegeraetGeaendert(*geraet);
 }
 
 QMenu *TdeviceFrame::ErzeugeMenue()
@@ -312,8 +412,17 @@ QMenu *TdeviceFrame::ErzeugeMenue()
     menue->setObjectName(QStringLiteral("PopupMenu1"));
     const TUSBKind art = fUSBDevice ? fUSBDevice->Art() : TUnknown;
 
+    // The dialogs open once the menu has gone.
+    QAction *eigenschaften = menue->addAction(Uebersetze("Eigenschaften"), this,
+                                              [this] { QTimer::singleShot(0, this, &TdeviceFrame::ModifySettings); });
+    QAction *designer = menue->addAction(Uebersetze("Designer"), this,
+                                         [this] { QTimer::singleShot(0, this, &TdeviceFrame::OeffneDesigner); });
+    eigenschaften->setObjectName(QStringLiteral("Eigenschaften"));
+    designer->setObjectName(QStringLiteral("Designer"));
+    menue->addSeparator();
     QAction *loeschen = menue->addAction(Uebersetze("Ladegeraet loeschen"), this, &TdeviceFrame::DeleteMe);
-    loeschen->setEnabled(FAdminmenues);
+    for (QAction *aktion : {eigenschaften, designer, loeschen})
+        aktion->setEnabled(FAdminmenues);
 
     QMenu *identifizieren = menue->addMenu(Uebersetze("Ladegeraet identifizieren"));
     const QList<QAction *> tests = FuelleAmpeltestMenue(identifizieren, [this](TAmpeltestFarbe farbe) {

@@ -78,8 +78,18 @@ public:
 
     // Asks, then deletes the charger through the main window.
     void DeleteMe();
-    // The charger is being deleted: forget it, so nothing reaches it any more.
+    // The charger is being deleted: forget it, so nothing reaches it any more
+    // (an open dialog of the tile closes on Abgekoppelt).
     void Abkoppeln();
+
+    // "Eigenschaften": the properties dialog; when confirmed the tile shows
+    // the new data, the settings are saved and a changed user group moves the
+    // group tile to its page.
+    void ModifySettings();
+    // "Designer": the designer on this tile's layout; when confirmed the
+    // layout (and with its options the other tile's and the group's) is
+    // taken over, shown and saved.
+    void OeffneDesigner();
 
     // Tests and the screenshots read what is shown.
     QLabel *Beschriftung(TBeschriftung welche) const { return FLabels[size_t(welche)]; }
@@ -90,6 +100,9 @@ public:
     QMenu *ErzeugeMenue();
     // Pops the context menu up at `globalPos`; it deletes itself when closed.
     void ZeigeMenue(const QPoint &globalPos);
+
+signals:
+    void Abgekoppelt();
 
 protected:
     void UebersetzeTexte() override;
@@ -103,6 +116,7 @@ private:
     void SetzeLabelLayout(QLabel *label, const TAnzeigeInformationen &eintrag, QString &angewendet);
     void SetzeLayout(const TAngezeigteWerte &werte);
     void SetzeMesswerte(const TUSBDevice &geraet);
+    QWidget *DialogEltern();
 
     TKachelUmgebung &FUmgebung;
     TUSBDevice *fUSBDevice = nullptr;

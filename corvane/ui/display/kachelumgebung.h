@@ -1,14 +1,18 @@
 #pragma once
 
+#include "charger/anzeigewerte.h"
 #include "charger/datentypen.h"
 
 #include <QString>
+#include <QStringList>
 
 class QMenu;
+class QWidget;
 
 namespace corvane {
 
 class TBildspeicher;
+class TLaderaum;
 class TLadegeraetBenachrichtigung;
 class TUSBDevice;
 class TdeviceFrame;
@@ -43,6 +47,28 @@ public:
     // The main window's "Ansicht" commands (background colour, grid, alignment);
     // null while there are none.
     virtual QMenu *AnsichtMenue() = 0;
+
+    // What the tile's properties dialog and designer need of the program. The
+    // defaults stand for a window without chargers: no dialogs open.
+    //
+    // The application object; null: the tile opens no dialogs.
+    virtual TLaderaum *Anwendungsobjekt() { return nullptr; }
+    // The user groups of all chargers, sorted, each once.
+    virtual QStringList Gruppenliste() const { return {}; }
+    virtual void DoSaveLadegerateEinstllungen() {}
+    // Group pages for new groups, every group tile onto its page.
+    virtual void ErzeugeGruppen() {}
+    virtual void DeleteEmptyTabs() {}
+    // The Ranqueue page rebuilt from the battery groups in use.
+    virtual void ShowBatteryGroups() {}
+    // A charger's user data or serial changed: whatever lists it follows.
+    virtual void LadegeraetGeaendert(TUSBDevice &) {}
+    // Copies a design to the chargers of the user group of `geraet` (see Apply2All).
+    virtual void Apply2All(const TAngezeigteWerte &, TUSBDevice &, bool /*Trotzdem*/) {}
+    // A wrong input: an error box with the program's title.
+    virtual void Fehlermeldung(const QString &) {}
+    // The parent of the tile's dialogs.
+    virtual QWidget *DialogEltern() { return nullptr; }
 };
 
 } // namespace corvane

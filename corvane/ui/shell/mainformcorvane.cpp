@@ -6,6 +6,7 @@
 #include "discovery/ladegeraeteverwaltung.h"
 #include "discovery/startnerim.h"
 #include "discovery/usbverwalter.h"
+#include "display/designuebertragung.h"
 #include "display/devicefram.h"
 #include "display/farben.h"
 #include "display/frameverwalter.h"
@@ -89,6 +90,9 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     };
     Hinweis = [this](const QString &titel, const QString &text) {
         FrageOben(this, titel, text, QMessageBox::Information, QMessageBox::Ok);
+    };
+    Fehlerhinweis = [this](const QString &titel, const QString &text) {
+        QMessageBox(QMessageBox::Critical, titel, text, QMessageBox::Ok, DialogEltern()).exec();
     };
     const QString filter = QStringLiteral("*.settings");
     SpeichernUnterDialog = [this, filter] {
@@ -554,6 +558,41 @@ void Tmainformcorvane::ErzeugeGruppen()
 }
 
 void Tmainformcorvane::DeleteEmptyTabs() { FSeiten->DeleteEmptyTabs(); }
+
+QStringList Tmainformcorvane::Gruppenliste() const
+{
+    QStringList gruppen;
+    BildeGruppenliste(gruppen);
+    return gruppen;
+}
+
+// ---- the tiles' dialogs -------------------------------------------------------
+
+void Tmainformcorvane::LadegeraetGeaendert(TUSBDevice &geraet)
+{
+    SetDeviceState(&geraet);
+    if (FVerwaltung->isVisible())
+        FVerwaltung->BildeListen();
+}
+
+void Tmainformcorvane::Apply2All(const TAngezeigteWerte &AngezeigteWerte, TUSBDevice &AUSBDevice, bool Trotzdem)
+{
+    if (!FLaderaum->HatVerwalter())
+        return;
+    const QList<TUSBDevice *> geaendert =
+        corvane::Apply2All(AngezeigteWerte, AUSBDevice, Trotzdem, FPageControl1->currentIndex() == 0,
+                           FLaderaum->USBDeviceVerwalter().USBListe());
+    for (TUSBDevice *geraet : geaendert)
+        if (TdeviceFrame *kachel = FFrameverwalter->GetFrame(geraet))
+            kachel->SetzeUSBDevice(geraet);
+}
+
+QWidget *Tmainformcorvane::DialogEltern()
+{
+    // Over the management dialog when the dialog was opened from there.
+    QWidget *aktiv = QApplication::activeWindow();
+    return aktiv ? aktiv : this;
+}
 
 void Tmainformcorvane::ShowBatteryGroups()
 {

@@ -9,6 +9,7 @@
 #include "settings/einstellungsdatei.h"
 #include "widgets/anordner.h"
 
+#include <QApplication>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -90,9 +91,9 @@ public:
 
     // Pages and groups
     void BildeGruppenliste(QStringList &Aliste) const;
-    void ErzeugeGruppen();
-    void DeleteEmptyTabs();
-    void ShowBatteryGroups();
+    void ErzeugeGruppen() override;
+    void DeleteEmptyTabs() override;
+    void ShowBatteryGroups() override;
 
     // Arrangement mode: a logged-in administrator moves and aligns the tiles
     // of the active page with cyResizer1 (grid 8, no resizing by mouse).
@@ -146,6 +147,17 @@ public:
     void StelleVerbindungzumMeridexHer(TUSBDevice &geraet) override;
     void ZeigeVerlauf(TUSBDevice &geraet) override;
     QMenu *AnsichtMenue() override { return PopupMenu1; }
+    // What the tiles' properties dialog and designer need.
+    TLaderaum *Anwendungsobjekt() override { return FLaderaum.get(); }
+    QStringList Gruppenliste() const override;
+    void DoSaveLadegerateEinstllungen() override { FLaderaum->SpeichereEinstellungen(); }
+    void LadegeraetGeaendert(TUSBDevice &geraet) override;
+    // The design to the chargers of the group; their tiles show it at once.
+    void Apply2All(const TAngezeigteWerte &AngezeigteWerte, TUSBDevice &AUSBDevice, bool Trotzdem) override;
+    void Fehlermeldung(const QString &text) override { Fehlerhinweis(QApplication::applicationName(), text); }
+    QWidget *DialogEltern() override;
+    // An error box; tests replace it.
+    std::function<void(const QString &titel, const QString &text)> Fehlerhinweis;
 
     // Deletes a charger that has no tile yet (management dialog).
     void LoescheOhneKachel(TUSBDevice *geraet);

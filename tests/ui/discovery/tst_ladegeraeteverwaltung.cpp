@@ -1,10 +1,16 @@
 #include "discovery/ladegeraeteverwaltung.h"
+#include "display/designfenster.h"
 #include "display/devicefram.h"
+#include "display/formsettings.h"
 #include "display/frameverwalter.h"
 #include "settings/einstellungsdokument.h"
 #include "ui/fensteraufbau.h"
+#include "ui/modalhilfe.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMimeData>
 #include <QtTest>
 
@@ -132,9 +138,13 @@ private slots:
         QVERIFY(v.PopupFrame);
         QVERIFY(!e.value("Ladegeraet loeschen")->isEnabled());
         QVERIFY(!e.value("Ladegeraet identifizieren")->isEnabled());
+        QVERIFY(!e.value("Eigenschaften")->isEnabled());
+        QVERIFY(!e.value("Designer")->isEnabled());
 
         f.SetzeAngemeldet(true);
         e = Eintraege(v.PopupMenue(v.VorhandenListe));
+        QVERIFY(e.value("Eigenschaften")->isEnabled());
+        QVERIFY(e.value("Designer")->isEnabled());
         QVERIFY(e.value("Ladegeraet loeschen")->isEnabled());
         QVERIFY(e.value("Ladegeraet identifizieren")->isEnabled());
         QVERIFY(e.value("Ampeltest Wartungsfrei")->isEnabled());
@@ -145,6 +155,40 @@ private slots:
         e = Eintraege(v.PopupMenue(v.NeuListe));
         QVERIFY(!e.value("Ampeltest Wartungsfrei")->isEnabled());
         QVERIFY(e.value("Ampeltest Orange")->isEnabled());
+        // A charger not adopted has no design and no properties yet.
+        QVERIFY(!e.value("Eigenschaften")->isEnabled());
+        QVERIFY(!e.value("Designer")->isEnabled());
+    }
+
+    // "Eigenschaften" and "Designer" open the dialogs of the chosen charger's
+    // tile, once the menu has gone.
+    void dialogeDerKachel()
+    {
+        FensterAufbau a;
+        Tmainformcorvane &f = a.Baue();
+        a.Neu(QStringLiteral("C1"))->SetzeInUserListe(true);
+        TUSBDevice *zweites = a.Neu(QStringLiteral("C2"));
+        zweites->SetzeInUserListe(true);
+        FensterAufbau::Verarbeite();
+        f.SetzeAngemeldet(true);
+        TFormladegeraeteverwaltung &v = f.Verwaltung();
+        v.show();
+        Waehle(v.VorhandenListe, 1);
+
+        QStringList gezeigt;
+        BeiOffenemDialog<TSetting>([&gezeigt](TSetting *s) {
+            gezeigt << s->Editseriennummer->text();
+            QTest::mouseClick(s->Button1, Qt::LeftButton);
+        });
+        Eintraege(v.PopupMenue(v.VorhandenListe)).value("Eigenschaften")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return gezeigt.size() == 1; }, 30000));
+        BeiOffenemDialog<Tdesigner>([&gezeigt](Tdesigner *d) {
+            gezeigt << d->Label(&TAngezeigteWerte::Name)->objectName();
+            QTest::mouseClick(d->Buttoncancel, Qt::LeftButton);
+        });
+        Eintraege(v.PopupMenue(v.VorhandenListe)).value("Designer")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return gezeigt.size() == 2; }, 30000));
+        QCOMPARE(gezeigt, (QStringList{"C2", "Labelname"}));
     }
 
     void neuesLoeschenUndWiederFinden()

@@ -311,6 +311,13 @@ private slots:
         };
         std::unique_ptr<QMenu> menue(kachel.ErzeugeMenue());
         auto e = eintraege(menue.get());
+        const QList<QAction *> oben = menue->actions().mid(0, 4);
+        QCOMPARE(oben[0]->text(), QStringLiteral("Eigenschaften"));
+        QCOMPARE(oben[1]->text(), QStringLiteral("Designer"));
+        QVERIFY(oben[2]->isSeparator());
+        QCOMPARE(oben[3]->text(), QStringLiteral("Ladegeraet loeschen"));
+        QVERIFY(!e.value("Eigenschaften")->isEnabled());
+        QVERIFY(!e.value("Designer")->isEnabled());
         QVERIFY(!e.value("Ladegeraet loeschen")->isEnabled());
         QVERIFY(e.value("Ampeltest Wartungsfrei")->isEnabled());
         QVERIFY(!e.value("Ampeltest Orange")->isEnabled());
@@ -322,6 +329,8 @@ private slots:
         kachel.SetzeUSBDevice(hf.get());
         menue.reset(kachel.ErzeugeMenue());
         e = eintraege(menue.get());
+        QVERIFY(e.value("Eigenschaften")->isEnabled());
+        QVERIFY(e.value("Designer")->isEnabled());
         QVERIFY(e.value("Ladegeraet loeschen")->isEnabled());
         QVERIFY(!e.value("Ampeltest Alles aus")->isEnabled());
         QVERIFY(e.value("Ampeltest Orange")->isEnabled());

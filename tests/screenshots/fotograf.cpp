@@ -8,13 +8,17 @@
 #include "admin/options.h"
 #include "discovery/ladegeraeteverwaltung.h"
 #include "discovery/usbverwalter.h"
+#include "display/choosedesignform.h"
+#include "display/designfenster.h"
 #include "display/devicefram.h"
+#include "display/formsettings.h"
 #include "display/frameverwalter.h"
 #include "display/seiten.h"
 #include "fixtures/einstellungsfixture.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/testsimulation.h"
 #include "history/verlaufsfenster.h"
+#include "history/verlaufsschreiber.h"
 #include "notify/clsemailsendsettings.h"
 #include "notify/formemailsettings.h"
 #include "service/formusbhid.h"
@@ -234,18 +238,18 @@ int main(int argc, char *argv[])
     Foto(QStringLiteral("passwort"), &passwort);
     passwort.close();
 
-    TAnwendungsOptionen optionen = laderaum.Anwendungsoptionen;
-    optionen.Emaileinstellungen.Host = QStringLiteral("mail.halle.example");
-    optionen.Emaileinstellungen.Port = 25;
-    optionen.Emaileinstellungen.AbsenderAdresse = QStringLiteral("corvane@halle.example");
-    optionen.Emaileinstellungen.AbsenderName = QStringLiteral("Corvane Halle A");
-    optionen.Emaileinstellungen.DefaultEmpfaenger = QStringLiteral("leitstand@halle.example");
-    optionen.EmailEreignisse.Ampel_Gruen = {true, QStringLiteral("schicht@halle.example"), QString()};
-    optionen.EmailEreignisse.VerbindungVerloren = {true, QStringLiteral("service@halle.example"), QString()};
-    optionen.USBDeviceListe = {QStringLiteral("10.0.0.7"), QStringLiteral("adapter-halle-b")};
+    TAnwendungsOptionen beispiel = laderaum.Anwendungsoptionen;
+    beispiel.Emaileinstellungen.Host = QStringLiteral("mail.halle.example");
+    beispiel.Emaileinstellungen.Port = 25;
+    beispiel.Emaileinstellungen.AbsenderAdresse = QStringLiteral("corvane@halle.example");
+    beispiel.Emaileinstellungen.AbsenderName = QStringLiteral("Corvane Halle A");
+    beispiel.Emaileinstellungen.DefaultEmpfaenger = QStringLiteral("leitstand@halle.example");
+    beispiel.EmailEreignisse.Ampel_Gruen = {true, QStringLiteral("schicht@halle.example"), QString()};
+    beispiel.EmailEreignisse.VerbindungVerloren = {true, QStringLiteral("service@halle.example"), QString()};
+    beispiel.USBDeviceListe = {QStringLiteral("10.0.0.7"), QStringLiteral("adapter-halle-b")};
     {
         Toptionsfenster dialog(&fenster);
-        dialog.Fuelle(optionen);
+        dialog.Fuelle(beispiel);
         const char *seiten[] = {"optionen_standard", "optionen_usb", "optionen_ranqueue", "optionen_ueberwachung"};
         for (int i = 0; i < 4; ++i) {
             dialog.PageControl1->setCurrentIndex(i);
@@ -254,18 +258,33 @@ int main(int argc, char *argv[])
     }
     {
         TEmailsettings dialog(&fenster);
-        dialog.Fuelle(optionen);
+        dialog.Fuelle(beispiel);
         Dialogfoto(QStringLiteral("mailserver"), &dialog);
     }
     {
         TEmaileinstellungen dialog(&fenster);
-        dialog.Fuelle(optionen);
+        dialog.Fuelle(beispiel);
         dialog.resize(dialog.sizeHint().width(), 700);
         Dialogfoto(QStringLiteral("mailereignisse"), &dialog);
     }
     {
         TAboutBox dialog(laderaum.Einstellungen().Settingsdatei(), &fenster);
         Dialogfoto(QStringLiteral("info"), &dialog);
+    }
+    if (TUSBDevice *geraet = laderaum.FindeLadegeraet(QStringLiteral("C10002"))) {
+        {
+            Tdesigner designer(geraet->AngezeigteWerte(), geraet->UserBild(), *geraet, {}, false, fenster, &fenster);
+            Dialogfoto(QStringLiteral("designer"), &designer);
+        }
+        {
+            QStringList gruppen = fenster.Gruppenliste();
+            TSetting eigenschaften(*geraet, gruppen, {}, fenster, &fenster);
+            Dialogfoto(QStringLiteral("eigenschaften"), &eigenschaften);
+        }
+        {
+            Tchoosedesign waehlen(laderaum, &fenster);
+            Dialogfoto(QStringLiteral("designwahl"), &waehlen);
+        }
     }
     Dialogfoto(QStringLiteral("hidterminal"), &fenster.Hidform());
     fenster.Hidform().hide();

@@ -1,4 +1,5 @@
-#include "notify/emailversand.h"
+#include "charger/uhr.h"
+#include "notify/emailbenachrichtigung.h"
 #include "notify/formemailsettings.h"
 #include "util/uebersetzung.h"
 
@@ -12,8 +13,6 @@
 #include <QPushButton>
 
 #include <mutex>
-#include <thread>
-#include <vector>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -42,33 +41,24 @@ void Tippe(QLineEdit *feld, const QString &text)
     QTest::keyClicks(feld, text);
 }
 
-// A stand-in for the mail sender's test mail: one SMTP session on a thread
-// of its own, the answer handed back from there.
+// The program's mail sender, whose sending thread carries the test mail;
+// the values each test mail was given are kept.
 struct Testversand {
     std::mutex Lock;
-    std::vector<std::thread> Faeden;
     QList<TEmailEinstellungen> Werte;
+    TSystemUhr Uhr;
+    TEmailBenachrichtigung Post{Uhr};
 
     TEmailsettings::TTestmail Funktion()
     {
         return [this](const TEmailEinstellungen &werte, const QString &empfaenger,
                       std::function<void(const TVersandErgebnis &)> fertig) {
-            std::lock_guard lock(Lock);
-            Werte << werte;
-            Faeden.emplace_back([werte, empfaenger, fertig] {
-                TEmailServer server;
-                server.Host = werte.Host;
-                server.Port = werte.Port;
-                server.Passwort = werte.ID;
-                fertig(SendeUeberSmtp(server, {werte.AbsenderAdresse, werte.AbsenderName, empfaenger,
-                                               QStringLiteral("Testmail"), {QStringLiteral("Test")}}));
-            });
+            {
+                std::lock_guard lock(Lock);
+                Werte << werte;
+            }
+            Post.SendeTestmail(werte, empfaenger, std::move(fertig));
         };
-    }
-    ~Testversand()
-    {
-        for (std::thread &faden : Faeden)
-            faden.join();
     }
 };
 

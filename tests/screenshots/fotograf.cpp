@@ -258,6 +258,7 @@ int main(int argc, char *argv[])
     }
     {
         TEmailsettings dialog(&fenster);
+        dialog.SetzeTestmail(fenster.Testmail);
         dialog.Fuelle(beispiel);
         Dialogfoto(QStringLiteral("mailserver"), &dialog);
     }

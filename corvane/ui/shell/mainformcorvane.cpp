@@ -17,6 +17,7 @@
 #include "notify/emailbenachrichtigung.h"
 #include "settings/benutzerwerte.h"
 #include "shell/dlgpassword.h"
+#include "shell/messung.h"
 #include "util/uebersetzung.h"
 #include "util/utils.h"
 
@@ -160,6 +161,7 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     resize(1024, 768);
     UebersetzeTexte();
     SetzeAngemeldet(false);
+    TMessung::FallsVerlangt(*this);
 }
 
 Tmainformcorvane::~Tmainformcorvane()

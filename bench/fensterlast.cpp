@@ -27,9 +27,6 @@ constexpr int Breite = 185;
 constexpr int Hoehe = 125;
 constexpr int AbstandX = 190;
 constexpr int AbstandY = 130;
-// The overview's background, stored form 0x00BBGGRR; on the screen 0x3A6E9C.
-constexpr quint32 Seitenfarbe = 0x9C6E3A;
-constexpr quint32 SeitenfarbeRgb = 0x3A6E9C;
 // Where a tile shows nothing but its panel: left of the labels.
 constexpr int ProbeX = 8;
 constexpr int ProbeY = 50;
@@ -97,7 +94,7 @@ int Dateien(const QString &ordner, int anzahl)
     }
     TFixtureAllgemein allgemein;
     allgemein.Timeout = 750;
-    allgemein.Seitenfarben = {Seitenfarbe};
+    allgemein.Seitenfarben = {Seitenmarke};
     const QString programmordner = QDir(BinOrdner()).absolutePath() + QLatin1Char('/');
     if (!SchreibeEinstellungen(ziel.filePath(QStringLiteral("config/Halvern Gmbh & Co. KG/Corvane/Corvane.settings")),
                                geraete, allgemein, programmordner)) {
@@ -114,7 +111,7 @@ int Bildschirm(const QString &display, int anzahl)
         QTextStream(stderr) << "fensterlast: cannot read the screen of " << display << '\n';
         return 1;
     }
-    const QPoint inhalt = foto.Erstes(SeitenfarbeRgb);
+    const QPoint inhalt = foto.Erstes(SeitenmarkeRgb);
     int leuchtend = 0;
     if (inhalt.x() >= 0) {
         for (int i = 0; i < anzahl; ++i) {

@@ -1,5 +1,6 @@
 #include "laderaum.h"
 
+#include "charger/brueckenstarter.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
 #include "discovery/startnerim.h"
@@ -39,7 +40,8 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     : FFrontend(frontend)
     , FProgrammOrdner(OrdnerOderProgramm(einrichtung.ProgrammOrdner))
     , FUhr(einrichtung.Uhr ? *einrichtung.Uhr : FSystemUhr)
-    , FTcpBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
+    , FBrueckenStarter(einrichtung.Starter ? nullptr : std::make_unique<TBrueckenStarter>())
+    , FTcpBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : FBrueckenStarter->Starter())
     , FKontext(FUhr, einrichtung.Bruecken ? *einrichtung.Bruecken : static_cast<TBrueckenFabrik &>(FTcpBruecken), this)
     , FMail(std::make_unique<TEmailBenachrichtigung>(FUhr))
     , FEinstellungen(einrichtung.Settingsdatei.isEmpty() ? TEinstellungsdatei::StandardSettingsdatei()

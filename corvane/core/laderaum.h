@@ -20,6 +20,7 @@
 
 namespace corvane {
 
+class TBrueckenStarter;
 class TEmailBenachrichtigung;
 class THidDienst;
 class TLiveserver;
@@ -44,7 +45,7 @@ public:
     struct TEinrichtung {
         QString ProgrammOrdner;     // empty: the folder of the running program
         QString Settingsdatei;      // empty: the user's settings file
-        TProgrammStarter Starter;   // empty: detached start with an argument list
+        TProgrammStarter Starter;   // empty: detached start with an argument list (bridges on a thread of their own)
         // Empty: the real bus through udev, and the simulated bus when set,
         // plus the HID chargers.
         std::vector<std::unique_ptr<TAdapterQuelle>> Quellen;
@@ -123,6 +124,8 @@ private:
     QString FProgrammOrdner;
     TSystemUhr FSystemUhr;
     TUhr &FUhr;
+    // Starts the bridges off the UI thread; null when the caller gave a starter.
+    std::unique_ptr<TBrueckenStarter> FBrueckenStarter;
     TTcpBrueckenFabrik FTcpBruecken;
     TLadegeraetKontext FKontext;
     TRanqueue FRanqueue;

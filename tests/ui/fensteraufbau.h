@@ -30,6 +30,9 @@ struct FensterAufbau {
     QList<QStringList> Starts;               // outside programs (program name first)
     QStringList Argumente{QStringLiteral("corvane")};
     bool ErsterStart = false; // true: no settings file
+    // 0: every DATA_UPDATE brings the tiles up to date at once, as the tests
+    // deliver the events by hand.
+    int ZeichenabstandMs = 0;
     int OptionenGeoeffnet = 0;
     std::unique_ptr<Tmainformcorvane> Fenster;
 
@@ -55,6 +58,7 @@ struct FensterAufbau {
         }
         Tmainformcorvane::TOptionen optionen;
         optionen.Argumente = Argumente;
+        optionen.ZeichenabstandMs = ZeichenabstandMs;
         TLaderaum::TEinrichtung &e = optionen.Einrichtung;
         e.Settingsdatei = Settingsdatei();
         e.StandardQuellen = false;

@@ -150,6 +150,9 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     });
     Logouttimer.setInterval(20000);
     connect(&Logouttimer, &QTimer::timeout, this, &Tmainformcorvane::LogouttimerTimer);
+    Zeichentakt.setInterval(FOptionen.ZeichenabstandMs);
+    Zeichentakt.setSingleShot(true);
+    connect(&Zeichentakt, &QTimer::timeout, this, &Tmainformcorvane::ZeichentaktTimer);
 
     FLaderaum->Einstellungen().SetzeOberflaeche(this);
     FLaderaum->Ranqueue().OnKopfGeaendert = [this](int) { FRanqueueSeite->showActualBattery(); };
@@ -169,6 +172,7 @@ Tmainformcorvane::~Tmainformcorvane()
     qApp->removeEventFilter(this);
     Starttimer.stop();
     Logouttimer.stop();
+    Zeichentakt.stop();
     TBenutzerwerte::SetzeSprache(FLaderaum->Anwendungsoptionen.Sprache);
     // Saves (with the tiles' positions, so the tiles are still there), writes
     // the marker and releases every charger; then the tiles let go of them.
@@ -367,6 +371,26 @@ void Tmainformcorvane::DATA_UPDATE_()
     if (!FLaderaum->Nerim().nerimtimer().isActive())
         FLaderaum->Nerim().nerimtimer().start();
     FAusstehend += FLaderaum->HoleAenderungen();
+    // A hundred chargers report about as many times a second: one pass and
+    // one repaint per interval instead of one per report.
+    if (FFortsetzung || Zeichentakt.isActive())
+        return;
+    Zeichne();
+}
+
+void Tmainformcorvane::ZeichentaktTimer()
+{
+    if (!FGestartet || FGeschlossen || FFortsetzung)
+        return;
+    FAusstehend += FLaderaum->HoleAenderungen();
+    if (!FAusstehend.isEmpty())
+        Zeichne();
+}
+
+void Tmainformcorvane::Zeichne()
+{
+    if (FOptionen.ZeichenabstandMs > 0)
+        Zeichentakt.start();
     QElapsedTimer uhr;
     uhr.start();
     while (!FAusstehend.isEmpty()) {
@@ -381,7 +405,17 @@ void Tmainformcorvane::DATA_UPDATE_()
             qCWarning(lcFenster) << "update of a tile failed:" << fehler.what();
         }
         if (!FAusstehend.isEmpty() && uhr.elapsed() >= ScheibeMs) {
-            PosteEreignis(this, DATA_UPDATE);
+            // On through a timer, not a posted event: the loop delivers every
+            // event posted while it delivers posted events, so input, paint
+            // and timers would wait for the whole queue.
+            FFortsetzung = true;
+            QTimer::singleShot(0, this, [this] {
+                FFortsetzung = false;
+                if (!FGestartet || FGeschlossen)
+                    return;
+                FAusstehend += FLaderaum->HoleAenderungen();
+                Zeichne();
+            });
             break;
         }
     }

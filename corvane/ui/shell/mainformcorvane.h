@@ -46,6 +46,8 @@ public:
         TLaderaum::TEinrichtung Einrichtung;
         // The command line: access codes and the switch "Test"; empty: the process's.
         QStringList Argumente;
+        // Tiles are brought up to date at most this often (ms); 0: at every DATA_UPDATE.
+        int ZeichenabstandMs = 200;
     };
 
     explicit Tmainformcorvane(TOptionen optionen);
@@ -67,6 +69,9 @@ public:
     TScrollBox &ScrollBox1() { return *FScrollBox1; }
     QTimer Starttimer;
     QTimer Logouttimer;
+    // Runs for ZeichenabstandMs after each pass over the change queue;
+    // changes that come meanwhile wait for its end (ZeichentaktTimer).
+    QTimer Zeichentakt;
 
     // Login
     bool Angemeldet() const override { return FAnmeldung.Angemeldet(); }
@@ -77,6 +82,7 @@ public:
     TAnmeldung &Anmeldung() { return FAnmeldung; }
 
     // Device events
+    void ZeichentaktTimer();
     void SetDeviceState(TUSBDevice *AUSBDevice);
     void KillDeviceFrame(TdeviceFrame *Frame2Kill);
     void VerwalteLadegeraete();
@@ -154,6 +160,8 @@ protected:
 private:
     void ErzeugeMenues();
     void DATA_UPDATE_();
+    // One pass over the queued chargers, in time slices.
+    void Zeichne();
     void Titel();
     // Runs `arbeit` off the UI thread with the busy cursor; `fertig` after.
     void MitSanduhr(const std::function<void(const std::function<void()> &fertig)> &starte);
@@ -177,6 +185,7 @@ private:
     bool FGestartet = false;
     bool FGeschlossen = false;
     bool FStartGeplant = false;
+    bool FFortsetzung = false; // a pass ran out of its slice and goes on in the next turn
     int FLaufendeAuftraege = 0;
 };
 

@@ -10,6 +10,10 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
+
 namespace corvane {
 
 Q_LOGGING_CATEGORY(lcMessung, "corvane.shell.messung")
@@ -19,6 +23,17 @@ namespace {
 constexpr qint64 SchreibabstandMs = 1000;
 
 qint64 Jetzt() { return QDateTime::currentMSecsSinceEpoch(); }
+
+// CPU time of the calling thread; -1 where the system cannot tell.
+qint64 RechenzeitNs()
+{
+#ifdef Q_OS_UNIX
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+#endif
+    return -1;
+}
 } // namespace
 
 void TMessung::FallsVerlangt(Tmainformcorvane &fenster)
@@ -51,22 +66,28 @@ TMessung::~TMessung()
 void TMessung::Takt()
 {
     const qint64 ns = FUhr.nsecsElapsed();
+    const qint64 rechenzeit = RechenzeitNs();
     // The first tick only sets the base: before it the loop was not running yet.
     if (FLetzterTaktNs >= 0) {
         const double verzoegerung = double(ns - FLetzterTaktNs) / 1e6 - TaktMs;
+        const double gerechnet =
+            rechenzeit >= 0 && FLetzteRechenzeitNs >= 0 ? double(rechenzeit - FLetzteRechenzeitNs) / 1e6 : -1;
         if (verzoegerung > GrenzeMs)
             ++FUeberGrenze;
-        if (verzoegerung > FGroessteVerzoegerungMs) {
-            FGroessteVerzoegerungMs = verzoegerung;
-            FGroessteVerzoegerungBei = Jetzt();
+        if (verzoegerung > FVerzoegerung.Ms) {
+            FVerzoegerung = {verzoegerung, Jetzt(), gerechnet};
+            FGeaendert = true;
+        }
+        if (gerechnet > FArbeit.Ms) {
+            FArbeit = {gerechnet, Jetzt(), gerechnet};
             FGeaendert = true;
         }
     }
     FLetzterTaktNs = ns;
+    FLetzteRechenzeitNs = rechenzeit;
     if (FAlleKacheln < 0)
         Zaehle();
-    const qint64 ms = ns / 1000000;
-    if (FGeaendert && (FGeschriebenMs < 0 || ms - FGeschriebenMs >= SchreibabstandMs))
+    if (FGeaendert && (FGeschriebenMs < 0 || ns / 1000000 - FGeschriebenMs >= SchreibabstandMs))
         Schreibe();
 }
 
@@ -108,16 +129,22 @@ void TMessung::Schreibe()
         qCWarning(lcMessung) << "cannot write" << FDatei;
         return;
     }
-    const QString text = QStringLiteral("start=%1\nfirst_tile_coloured=%2\nall_tiles_coloured=%3\ntiles_coloured=%4\n"
-                                        "worst_delay_ms=%5\nworst_delay_at=%6\ndelays_over_%7ms=%8\n")
-                             .arg(FStart)
-                             .arg(FErsteKachel)
-                             .arg(FAlleKacheln)
-                             .arg(FKacheln)
-                             .arg(FGroessteVerzoegerungMs, 0, 'f', 1)
-                             .arg(FGroessteVerzoegerungBei)
-                             .arg(GrenzeMs)
-                             .arg(FUeberGrenze);
+    const auto zahl = [](double wert) { return QString::number(wert, 'f', 1); };
+    QString text;
+    const auto zeile = [&text](const char *name, const QString &wert) {
+        text += QLatin1String(name) + QLatin1Char('=') + wert + QLatin1Char('\n');
+    };
+    zeile("start", QString::number(FStart));
+    zeile("first_tile_coloured", QString::number(FErsteKachel));
+    zeile("all_tiles_coloured", QString::number(FAlleKacheln));
+    zeile("tiles_coloured", QString::number(FKacheln));
+    zeile("worst_delay_ms", zahl(FVerzoegerung.Ms));
+    zeile("worst_delay_at", QString::number(FVerzoegerung.Bei));
+    zeile("worst_delay_cpu_ms", zahl(FVerzoegerung.RechenzeitMs));
+    zeile("longest_work_cpu_ms", zahl(FArbeit.Ms));
+    zeile("longest_work_at", QString::number(FArbeit.Bei));
+    zeile("delays_over_limit", QString::number(FUeberGrenze));
+    zeile("limit_ms", QString::number(GrenzeMs));
     datei.write(text.toUtf8());
     if (!datei.commit())
         qCWarning(lcMessung) << "cannot write" << FDatei;

@@ -14,7 +14,9 @@ class Tmainformcorvane;
 // file, as "key=value" lines with times in milliseconds since the epoch:
 // when the first adopted charger's tile and when all of them show a
 // traffic-light state, and the event loop's worst delay, measured by a 10 ms
-// timer as its own lateness. Without the variable nothing is created.
+// timer as its own lateness, with the UI thread's own CPU time in it (on a
+// busy machine the rest is waiting for a CPU). Without the variable nothing
+// is created.
 // Main thread; a child of the window, it ends with it.
 class TMessung final : public QObject {
 public:
@@ -33,17 +35,27 @@ private:
     void Zaehle();
     void Schreibe();
 
+    // One interval between two ticks: its length beyond the tick, when it
+    // ended (ms since the epoch) and the CPU time the UI thread spent in it;
+    // the rest of a delay it waited for a CPU or in a call that blocks.
+    struct TAbstand {
+        double Ms = 0;
+        qint64 Bei = -1;
+        double RechenzeitMs = -1;
+    };
+
     Tmainformcorvane &FFenster;
     QString FDatei;
     QTimer FTakt;
     QElapsedTimer FUhr;
     qint64 FLetzterTaktNs = -1;
+    qint64 FLetzteRechenzeitNs = -1;
     qint64 FStart;
     qint64 FErsteKachel = -1;
     qint64 FAlleKacheln = -1;
     int FKacheln = 0;
-    double FGroessteVerzoegerungMs = 0;
-    qint64 FGroessteVerzoegerungBei = -1;
+    TAbstand FVerzoegerung; // the longest delay of a tick
+    TAbstand FArbeit;       // the most CPU time between two ticks
     int FUeberGrenze = 0;
     bool FGeaendert = true;
     qint64 FGeschriebenMs = -1;

@@ -144,11 +144,16 @@ void TLaderaum::DevicePresentChange(TUSBDevice *Sender)
 {
     if (!Sender)
         return;
+    bool warLeer;
     {
         std::lock_guard lock(FWarteschlangenLock);
+        warLeer = USBCallbackListeListe.isEmpty();
         USBCallbackListeListe.append(Sender);
     }
-    PosteEreignis(FFrontend.data(), DATA_UPDATE);
+    // One event for all that queue up before the frontend drains: a hundred
+    // chargers would otherwise wake the UI thread a hundred times a second.
+    if (warLeer)
+        PosteEreignis(FFrontend.data(), DATA_UPDATE);
 }
 
 QList<TUSBDevice *> TLaderaum::HoleAenderungen()

@@ -76,7 +76,8 @@ public:
     // "Abbruch"). The window rebuilds its battery-group page itself.
     void OptionendialogBeendet(bool bestaetigt);
 
-    // Any thread: queue `Sender` for its frontend update and post DATA_UPDATE.
+    // Any thread: queue `Sender` for its frontend update; post DATA_UPDATE
+    // when the queue was empty (later reports wait for the same drain).
     void DevicePresentChange(TUSBDevice *Sender);
     // Main thread: empties the change queue in one go, oldest first, leaving
     // out records that have been deleted meanwhile.

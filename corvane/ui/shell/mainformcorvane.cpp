@@ -370,9 +370,9 @@ void Tmainformcorvane::DATA_UPDATE_()
         return;
     if (!FLaderaum->Nerim().nerimtimer().isActive())
         FLaderaum->Nerim().nerimtimer().start();
-    FAusstehend += FLaderaum->HoleAenderungen();
     // A hundred chargers report about as many times a second: one pass and
-    // one repaint per interval instead of one per report.
+    // one repaint per interval instead of one per report. Meanwhile the
+    // reports stay in the change queue, which announces no more of them.
     if (FFortsetzung || Zeichentakt.isActive())
         return;
     Zeichne();
@@ -382,13 +382,14 @@ void Tmainformcorvane::ZeichentaktTimer()
 {
     if (!FGestartet || FGeschlossen || FFortsetzung)
         return;
-    FAusstehend += FLaderaum->HoleAenderungen();
-    if (!FAusstehend.isEmpty())
-        Zeichne();
+    Zeichne();
 }
 
 void Tmainformcorvane::Zeichne()
 {
+    FAusstehend += FLaderaum->HoleAenderungen();
+    if (FAusstehend.isEmpty())
+        return;
     if (FOptionen.ZeichenabstandMs > 0)
         Zeichentakt.start();
     QElapsedTimer uhr;
@@ -413,7 +414,6 @@ void Tmainformcorvane::Zeichne()
                 FFortsetzung = false;
                 if (!FGestartet || FGeschlossen)
                     return;
-                FAusstehend += FLaderaum->HoleAenderungen();
                 Zeichne();
             });
             break;

@@ -78,6 +78,10 @@ void TMessung::Takt()
             FVerzoegerung = {verzoegerung, Jetzt(), gerechnet};
             FGeaendert = true;
         }
+        if (FAlleKacheln >= 0 && verzoegerung > FVerzoegerungDanach.Ms) {
+            FVerzoegerungDanach = {verzoegerung, Jetzt(), gerechnet};
+            FGeaendert = true;
+        }
         if (gerechnet > FArbeit.Ms) {
             FArbeit = {gerechnet, Jetzt(), gerechnet};
             FGeaendert = true;
@@ -141,6 +145,9 @@ void TMessung::Schreibe()
     zeile("worst_delay_ms", zahl(FVerzoegerung.Ms));
     zeile("worst_delay_at", QString::number(FVerzoegerung.Bei));
     zeile("worst_delay_cpu_ms", zahl(FVerzoegerung.RechenzeitMs));
+    zeile("worst_delay_after_all_ms", zahl(FVerzoegerungDanach.Ms));
+    zeile("worst_delay_after_all_at", QString::number(FVerzoegerungDanach.Bei));
+    zeile("worst_delay_after_all_cpu_ms", zahl(FVerzoegerungDanach.RechenzeitMs));
     zeile("longest_work_cpu_ms", zahl(FArbeit.Ms));
     zeile("longest_work_at", QString::number(FArbeit.Bei));
     zeile("delays_over_limit", QString::number(FUeberGrenze));

@@ -14,9 +14,9 @@ class Tmainformcorvane;
 // file, as "key=value" lines with times in milliseconds since the epoch:
 // when the first adopted charger's tile and when all of them show a
 // traffic-light state, and the event loop's worst delay, measured by a 10 ms
-// timer as its own lateness, with the UI thread's own CPU time in it (on a
-// busy machine the rest is waiting for a CPU). Without the variable nothing
-// is created.
+// timer as its own lateness (over the whole run and from all tiles coloured
+// on), with the UI thread's own CPU time in it (on a busy machine the rest is
+// waiting for a CPU). Without the variable nothing is created.
 // Main thread; a child of the window, it ends with it.
 class TMessung final : public QObject {
 public:
@@ -54,7 +54,8 @@ private:
     qint64 FErsteKachel = -1;
     qint64 FAlleKacheln = -1;
     int FKacheln = 0;
-    TAbstand FVerzoegerung; // the longest delay of a tick
+    TAbstand FVerzoegerung;       // the longest delay of a tick
+    TAbstand FVerzoegerungDanach; // the same once every tile showed its colour
     TAbstand FArbeit;       // the most CPU time between two ticks
     int FUeberGrenze = 0;
     bool FGeaendert = true;

@@ -77,6 +77,8 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
 {
     setObjectName(QStringLiteral("mainformcorvane"));
     setWindowIcon(QIcon(QStringLiteral(":/bilder/corvane.png")));
+    // Parsed while the window comes up, not in the staged start's turn.
+    FLaderaum->Einstellungen().LiesVoraus();
     FAbstellplatz->hide();
 
     PasswortAbfrage = [this](QString &passwort) { return TPasswordDlg::Execute(passwort, this); };
@@ -259,6 +261,9 @@ void Tmainformcorvane::ErzeugeVariablen()
         return;
     FGestartet = true;
     FLaderaum->ErzeugeVariablen();
+    // The chargers just loaded have queued themselves; their tiles come in
+    // the next turn, so that the loop answers between the load and them.
+    PlaneFortsetzung();
     FMeridex = std::make_unique<TMeridexStart>(FLaderaum->Liveserver());
     ErzeugeGruppen();
     // Page colours by index, once the group pages exist; a failure is ignored.
@@ -406,19 +411,25 @@ void Tmainformcorvane::Zeichne()
             qCWarning(lcFenster) << "update of a tile failed:" << fehler.what();
         }
         if (!FAusstehend.isEmpty() && uhr.elapsed() >= ScheibeMs) {
-            // On through a timer, not a posted event: the loop delivers every
-            // event posted while it delivers posted events, so input, paint
-            // and timers would wait for the whole queue.
-            FFortsetzung = true;
-            QTimer::singleShot(0, this, [this] {
-                FFortsetzung = false;
-                if (!FGestartet || FGeschlossen)
-                    return;
-                Zeichne();
-            });
+            PlaneFortsetzung();
             break;
         }
     }
+}
+
+void Tmainformcorvane::PlaneFortsetzung()
+{
+    // Through a timer, not a posted event: the loop delivers every event
+    // posted while it delivers posted events, so input, paint and timers
+    // would wait for the whole queue.
+    if (FFortsetzung)
+        return;
+    FFortsetzung = true;
+    QTimer::singleShot(0, this, [this] {
+        FFortsetzung = false;
+        if (FGestartet && !FGeschlossen)
+            Zeichne();
+    });
 }
 
 void Tmainformcorvane::SetDeviceState(TUSBDevice *AUSBDevice)

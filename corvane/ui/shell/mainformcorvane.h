@@ -162,6 +162,8 @@ private:
     void DATA_UPDATE_();
     // One pass over the queued chargers, in time slices.
     void Zeichne();
+    // Zeichne in the next turn of the event loop.
+    void PlaneFortsetzung();
     void Titel();
     // Runs `arbeit` off the UI thread with the busy cursor; `fertig` after.
     void MitSanduhr(const std::function<void(const std::function<void()> &fertig)> &starte);

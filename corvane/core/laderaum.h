@@ -45,7 +45,9 @@ public:
     struct TEinrichtung {
         QString ProgrammOrdner;     // empty: the folder of the running program
         QString Settingsdatei;      // empty: the user's settings file
-        TProgrammStarter Starter;   // empty: detached start with an argument list (bridges on a thread of their own)
+        // Empty: bridges spawned on a thread of their own (TBrueckenStarter),
+        // NrConnectDev started detached; always with an argument list.
+        TProgrammStarter Starter;
         // Empty: the real bus through udev, and the simulated bus when set,
         // plus the HID chargers.
         std::vector<std::unique_ptr<TAdapterQuelle>> Quellen;

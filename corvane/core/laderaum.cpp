@@ -4,6 +4,7 @@
 #include "charger/geraeteaktionen.h"
 #include "charger/geraeteauftraege.h"
 #include "charger/seriennummer.h"
+#include "charger/brueckenstarter.h"
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
 #include "discovery/startnerim.h"
@@ -46,7 +47,8 @@ TLaderaum::TLaderaum(QObject *frontend, TEinrichtung einrichtung)
     : FFrontend(frontend)
     , FProgrammOrdner(OrdnerOderProgramm(einrichtung.ProgrammOrdner))
     , FUhr(einrichtung.Uhr ? *einrichtung.Uhr : FSystemUhr)
-    , FTcpBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : TProgrammStarter(StarteLosgeloest))
+    , FBrueckenStarter(einrichtung.Starter ? nullptr : std::make_unique<TBrueckenStarter>())
+    , FTcpBruecken(FProgrammOrdner, einrichtung.Starter ? einrichtung.Starter : FBrueckenStarter->Starter())
     , FKontext(FUhr, einrichtung.Bruecken ? *einrichtung.Bruecken : static_cast<TBrueckenFabrik &>(FTcpBruecken), this)
     , FMail(std::make_unique<TEmailBenachrichtigung>(FUhr))
     , FEinstellungen(einrichtung.Settingsdatei.isEmpty() ? TEinstellungsdatei::StandardSettingsdatei()
@@ -191,11 +193,16 @@ void TLaderaum::DevicePresentChange(TUSBDevice *Sender)
     // snapshot is taken at the moment of the change.
     if (FVerlauf)
         FVerlauf->Melde(*Sender);
+    bool warLeer;
     {
         std::lock_guard lock(FWarteschlangenLock);
+        warLeer = USBCallbackListeListe.isEmpty();
         USBCallbackListeListe.append(Sender);
     }
-    PosteEreignis(FFrontend.data(), DATA_UPDATE);
+    // One event for all that queue up before the frontend drains: a hundred
+    // chargers would otherwise wake the UI thread a hundred times a second.
+    if (warLeer)
+        PosteEreignis(FFrontend.data(), DATA_UPDATE);
 }
 
 QList<TUSBDevice *> TLaderaum::HoleAenderungen()

@@ -23,6 +23,7 @@
 
 namespace corvane {
 
+class TBrueckenStarter;
 class TEmailBenachrichtigung;
 class TGeraeteauftraege;
 class THidDienst;
@@ -50,7 +51,9 @@ public:
     struct TEinrichtung {
         QString ProgrammOrdner;     // empty: the folder of the running program
         QString Settingsdatei;      // empty: the user's settings file
-        TProgrammStarter Starter;   // empty: detached start with an argument list
+        // Empty: bridges spawned on a thread of their own (TBrueckenStarter),
+        // NrConnectDev started detached; always with an argument list.
+        TProgrammStarter Starter;
         // Empty: the real bus through udev, and the simulated bus when set,
         // plus the HID chargers.
         std::vector<std::unique_ptr<TAdapterQuelle>> Quellen;
@@ -83,7 +86,8 @@ public:
     // "Abbruch"). The window rebuilds its battery-group page itself.
     void OptionendialogBeendet(bool bestaetigt);
 
-    // Any thread: queue `Sender` for its frontend update and post DATA_UPDATE.
+    // Any thread: queue `Sender` for its frontend update; post DATA_UPDATE
+    // when the queue was empty (later reports wait for the same drain).
     void DevicePresentChange(TUSBDevice *Sender);
     // Main thread: empties the change queue in one go, oldest first, leaving
     // out records that have been deleted meanwhile.
@@ -176,6 +180,8 @@ private:
     QString FProgrammOrdner;
     TSystemUhr FSystemUhr;
     TUhr &FUhr;
+    // Starts the bridges off the UI thread; null when the caller gave a starter.
+    std::unique_ptr<TBrueckenStarter> FBrueckenStarter;
     TTcpBrueckenFabrik FTcpBruecken;
     TLadegeraetKontext FKontext;
     TRanqueue FRanqueue;

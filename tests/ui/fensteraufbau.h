@@ -31,6 +31,9 @@ struct FensterAufbau {
     QStringList Argumente{QStringLiteral("corvane")};
     bool ErsterStart = false; // true: no settings file
     QString ProgrammOrdner;   // empty: the folder of the test program
+    // 0: every DATA_UPDATE brings the tiles up to date at once, as the tests
+    // deliver the events by hand.
+    int ZeichenabstandMs = 0;
     int OptionenGeoeffnet = 0;
     std::unique_ptr<Tmainformcorvane> Fenster;
 
@@ -56,6 +59,7 @@ struct FensterAufbau {
         }
         Tmainformcorvane::TOptionen optionen;
         optionen.Argumente = Argumente;
+        optionen.ZeichenabstandMs = ZeichenabstandMs;
         TLaderaum::TEinrichtung &e = optionen.Einrichtung;
         e.Settingsdatei = Settingsdatei();
         e.ProgrammOrdner = ProgrammOrdner;

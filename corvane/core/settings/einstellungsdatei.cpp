@@ -293,7 +293,8 @@ void TEinstellungsdatei::LadeLadegeraeteEinstellungen()
         FErsterStart = true;
         return;
     }
-    TEinstellungsDokument dokument = TEinstellungsDokument::AusDatei(FSettingsdatei);
+    TEinstellungsDokument dokument = FVorausgelesen.valid() ? FVorausgelesen.get()
+                                                            : TEinstellungsDokument::AusDatei(FSettingsdatei);
     if (!dokument.Fehlerfrei()) {
         // The next save rebuilds the file from what could be read; keep the
         // original for whoever wants to recover the rest by hand.
@@ -303,6 +304,14 @@ void TEinstellungsdatei::LadeLadegeraeteEinstellungen()
         QFile::copy(FSettingsdatei, kopie);
     }
     LadeAusDokument(std::move(dokument));
+}
+
+void TEinstellungsdatei::LiesVoraus()
+{
+    if (FVorausgelesen.valid() || !QFileInfo::exists(FSettingsdatei))
+        return;
+    FVorausgelesen = std::async(std::launch::async,
+                                [pfad = FSettingsdatei] { return TEinstellungsDokument::AusDatei(pfad); });
 }
 
 void TEinstellungsdatei::LadeAusDokument(TEinstellungsDokument dokument)

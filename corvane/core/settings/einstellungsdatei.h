@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 
 namespace corvane {
 
@@ -68,8 +69,9 @@ public:
 
 // The XML settings file of the user: reading at start, writing whenever a
 // setting changed, save a copy, load a copy (with restart). Lives on and is
-// called from the UI thread only; the document is kept from the read until
-// the end, as the page colours are read from it later in the start.
+// called from the UI thread only (LiesVoraus parses on a thread of its own);
+// the document is kept from the read until the end, as the page colours are
+// read from it later in the start.
 class TEinstellungsdatei {
 public:
     // `pollIntervallMs` (may be null) receives the "Timeout" when a file is read.
@@ -88,6 +90,11 @@ public:
     // a missing file is a first start, an unreadable one gives defaults for
     // what could not be read (and is kept beside as "<name>.unlesbar").
     void LadeLadegeraeteEinstellungen();
+    // Reads and parses the file on a thread of its own, for the next
+    // LadeLadegeraeteEinstellungen to take instead of reading it there: the
+    // window's staged start, whose load would keep the UI thread from its
+    // event loop for the time of the parse (some 20 ms at 100 chargers).
+    void LiesVoraus();
     // Writes everything from memory, atomically (without a Bestand the file
     // lists no chargers). False when the file could not be written (the old
     // one is then untouched); true without writing while RebootCorvane is set.
@@ -136,6 +143,7 @@ private:
     QString FStandardPasswort;
     bool FGeheimnisseGesetzt = false;
     TEinstellungsDokument FDokument;
+    std::future<TEinstellungsDokument> FVorausgelesen; // LiesVoraus, until taken
     QList<quint32> FGeleseneSeitenfarben;
     bool FErsterStart = false;
     bool FRebootCorvane = false;

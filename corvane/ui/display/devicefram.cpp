@@ -12,6 +12,7 @@
 #include "util/utils.h"
 
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -143,12 +144,33 @@ void TdeviceFrame::SetzeText(TBeschriftung welche, const QString &text)
     if (label->text() == text)
         return;
     label->setText(text);
-    label->adjustSize();
+    PasseGroesseAn(welche);
+}
+
+void TdeviceFrame::PasseGroesseAn(TBeschriftung welche)
+{
+    QLabel *label = FLabels[welche];
+    // A transparent label of one left-aligned line looks the same however wide
+    // it is: reaching to the panel's edge it needs no measuring of each new
+    // text, which costs a layout of the text besides the one for painting.
+    // The phase label paints its own background and keeps to its text.
+    if (welche == Zustand || label->text().contains(QLatin1Char('\n'))) {
+        label->adjustSize();
+        return;
+    }
+    const QSize groesse(std::max(1, FPanel->width() - label->x()), QFontMetrics(label->font()).height() + 1);
+    if (label->size() != groesse)
+        label->resize(groesse);
 }
 
 void TdeviceFrame::Reset()
 {
     SetzeAmpelzustand(-1);
+    SetzePlatzhalter();
+}
+
+void TdeviceFrame::SetzePlatzhalter()
+{
     SetzeText(Spannung, Wort(N_("Spannung")) + QStringLiteral("--- V/Z"));
     SetzeText(Temperatur, Wort(N_("Temperatur")) + QStringLiteral("--- \u00b0C"));
     SetzeText(Betriebszeit, Wort(N_("Betriebstunden")) + QStringLiteral("--- ") + Uebersetze("Stunden"));
@@ -190,25 +212,55 @@ void TdeviceFrame::SetzeUSBDevice(TUSBDevice *Value)
     const TAngezeigteWerte werte = IsGruppenFrame() ? geraet.AngezeigteWerteInGruppe() : geraet.AngezeigteWerte();
 
     SetzeBild(geraet);
+    const bool messwerte = geraet.DevicePresent() && geraet.DatenEinmalEmpfangen();
+    if (messwerte) {
+        SetzeAmpelzustand(geraet.AktuellerZustand().Ampelzustand);
+    } else {
+        fDrawRahmen = werte.ShowAsRahmen;
+        SetzeAmpelzustand(-1);
+    }
+    // The texts are most of an update's cost: a tile out of sight writes
+    // them when it comes into sight.
+    FTexteVeraltet = AusserSicht();
+    if (!FTexteVeraltet)
+        SchreibeTexte(geraet, messwerte);
+    SetzeLayout(werte);
+    fDrawRahmen = werte.ShowAsRahmen;
+}
+
+void TdeviceFrame::SchreibeTexte(const TUSBDevice &geraet, bool messwerte)
+{
     SetzeText(Bezeichnung, geraet.UserBezeichnung());
     SetzeText(Bezeichnung2, geraet.UserBezeichnung2());
     SetzeText(Gruppe, geraet.UserGruppe());
     const TDateTime kontakt = geraet.ZeitpunktLetzteAktiveVerbindung();
     SetzeText(LetzterKontakt, kontakt == 0 ? QString() : DatumUndZeitText(kontakt));
     SetzeText(Seriennummer, Uebersetze("SNr.:") + QLatin1Char(' ') + geraet.SerienNummer());
-
-    if (geraet.DevicePresent() && geraet.DatenEinmalEmpfangen()) {
+    if (messwerte) {
         SetzeText(Nenndaten, Nenndatentext(geraet));
-        SetzeAmpelzustand(geraet.AktuellerZustand().Ampelzustand);
         SetzeMesswerte(geraet);
     } else {
         SetzeText(Nenndaten, QStringLiteral("---V / ---A"));
         SetzeText(Softwareversion, geraet.SoftwareversionAsString());
-        fDrawRahmen = werte.ShowAsRahmen;
-        Reset();
+        SetzePlatzhalter();
     }
-    SetzeLayout(werte);
-    fDrawRahmen = werte.ShowAsRahmen;
+}
+
+bool TdeviceFrame::AusserSicht() const
+{
+    // Only while the window shows: a tile of a window not shown yet (or of a
+    // test) keeps its texts current.
+    const QWidget *fenster = window();
+    return fenster != this && fenster->isVisible() && !isVisible();
+}
+
+void TdeviceFrame::showEvent(QShowEvent *e)
+{
+    TGTForm<QFrame>::showEvent(e);
+    if (FTexteVeraltet && fUSBDevice && !AusserSicht()) {
+        FTexteVeraltet = false;
+        SchreibeTexte(*fUSBDevice, fUSBDevice->DevicePresent() && fUSBDevice->DatenEinmalEmpfangen());
+    }
 }
 
 void TdeviceFrame::SetzeMesswerte(const TUSBDevice &geraet)
@@ -247,8 +299,11 @@ void TdeviceFrame::SetzeLayout(const TAngezeigteWerte &werte)
 {
     if (werte.Panel.Height >= 1) {
         const QSize panel(werte.Panel.Width, werte.Panel.Height);
-        if (FPanel->size() != panel)
+        if (FPanel->size() != panel) {
             FPanel->resize(panel);
+            for (int i = 0; i < AnzahlBeschriftungen; ++i)
+                PasseGroesseAn(TBeschriftung(i));
+        }
         if (size() != panel + QSize(1, 1))
             resize(panel + QSize(1, 1));
     }
@@ -258,20 +313,24 @@ void TdeviceFrame::SetzeLayout(const TAngezeigteWerte &werte)
             FBild->setGeometry(bild);
     }
     for (int i = 0; i < AnzahlBeschriftungen; ++i)
-        SetzeLabelLayout(FLabels[size_t(i)], werte.*Eintraege[i], FSchriftarten[size_t(i)]);
+        SetzeLabelLayout(TBeschriftung(i), werte.*Eintraege[i]);
 }
 
-void TdeviceFrame::SetzeLabelLayout(QLabel *label, const TAnzeigeInformationen &eintrag, QString &angewendet)
+void TdeviceFrame::SetzeLabelLayout(TBeschriftung welche, const TAnzeigeInformationen &eintrag)
 {
-    if (label->pos() != QPoint(eintrag.Left, eintrag.Top))
+    QLabel *label = FLabels[welche];
+    QString &angewendet = FSchriftarten[welche];
+    if (label->pos() != QPoint(eintrag.Left, eintrag.Top)) {
         label->move(eintrag.Left, eintrag.Top);
+        PasseGroesseAn(welche);
+    }
     if (label->isVisibleTo(FPanel) != eintrag.Visible)
         label->setVisible(eintrag.Visible);
     if (eintrag.Schriftart.isEmpty() || eintrag.Schriftart == angewendet)
         return;
     angewendet = eintrag.Schriftart;
     WendeSchriftAn(label, eintrag.Schriftart);
-    label->adjustSize();
+    PasseGroesseAn(welche);
 }
 
 void TdeviceFrame::moveEvent(QMoveEvent *e)

@@ -56,7 +56,9 @@ public:
     TdeviceFrame(TKachelUmgebung &umgebung, QWidget *parent = nullptr);
 
     // The whole update from the charger: picture, texts, colour, layout. The
-    // overview tile updates its group tile first. Null does nothing.
+    // overview tile updates its group tile first. Null does nothing. A tile
+    // out of sight while its window shows (a group tile on a page not shown)
+    // leaves its texts until it comes into sight.
     void SetzeUSBDevice(TUSBDevice *Value);
     TUSBDevice *USBDevice() const { return fUSBDevice; }
     // Placeholders and silver: nothing measured to show.
@@ -107,16 +109,25 @@ signals:
 protected:
     void UebersetzeTexte() override;
     void moveEvent(QMoveEvent *e) override;
+    // A tile that comes into sight writes the texts it left out.
+    void showEvent(QShowEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
     void SetzeBild(const TUSBDevice &geraet);
     void SetzeText(TBeschriftung welche, const QString &text);
-    void SetzeLabelLayout(QLabel *label, const TAnzeigeInformationen &eintrag, QString &angewendet);
+    // Size to the text; a transparent label of one line reaches to the panel's edge.
+    void PasseGroesseAn(TBeschriftung welche);
+    void SetzeLabelLayout(TBeschriftung welche, const TAnzeigeInformationen &eintrag);
     void SetzeLayout(const TAngezeigteWerte &werte);
+    // Every text of the labels; `messwerte`: the charger is present and has answered.
+    void SchreibeTexte(const TUSBDevice &geraet, bool messwerte);
     void SetzeMesswerte(const TUSBDevice &geraet);
     QWidget *DialogEltern();
+    void SetzePlatzhalter();
+    // Hidden (another page, or none) while the window shows.
+    bool AusserSicht() const;
 
     TKachelUmgebung &FUmgebung;
     TUSBDevice *fUSBDevice = nullptr;
@@ -131,6 +142,8 @@ private:
     std::array<QLabel *, AnzahlBeschriftungen> FLabels{};
     // The font text last applied to each label (empty: its design font).
     std::array<QString, AnzahlBeschriftungen> FSchriftarten;
+    // Texts left out while out of sight.
+    bool FTexteVeraltet = false;
 };
 
 } // namespace corvane

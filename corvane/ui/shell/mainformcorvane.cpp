@@ -21,6 +21,7 @@
 #include "settings/benutzerwerte.h"
 #include "shell/dlgpassword.h"
 #include "update/updateablauf.h"
+#include "shell/messung.h"
 #include "util/uebersetzung.h"
 #include "util/utils.h"
 
@@ -81,6 +82,8 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
 {
     setObjectName(QStringLiteral("mainformcorvane"));
     setWindowIcon(QIcon(QStringLiteral(":/bilder/corvane.png")));
+    // Parsed while the window comes up, not in the staged start's turn.
+    FLaderaum->Einstellungen().LiesVoraus();
     FAbstellplatz->hide();
 
     PasswortAbfrage = [this](QString &passwort) { return TPasswordDlg::Execute(passwort, this); };
@@ -169,6 +172,9 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     });
     Logouttimer.setInterval(20000);
     connect(&Logouttimer, &QTimer::timeout, this, &Tmainformcorvane::LogouttimerTimer);
+    Zeichentakt.setInterval(FOptionen.ZeichenabstandMs);
+    Zeichentakt.setSingleShot(true);
+    connect(&Zeichentakt, &QTimer::timeout, this, &Tmainformcorvane::ZeichentaktTimer);
 
     FLaderaum->Einstellungen().SetzeOberflaeche(this);
     FLaderaum->Ranqueue().OnKopfGeaendert = [this](int) { FRanqueueSeite->showActualBattery(); };
@@ -181,6 +187,7 @@ Tmainformcorvane::Tmainformcorvane(TOptionen optionen)
     resize(1024, 768);
     UebersetzeTexte();
     SetzeAngemeldet(false);
+    TMessung::FallsVerlangt(*this);
 }
 
 Tmainformcorvane::~Tmainformcorvane()
@@ -188,6 +195,7 @@ Tmainformcorvane::~Tmainformcorvane()
     qApp->removeEventFilter(this);
     Starttimer.stop();
     Logouttimer.stop();
+    Zeichentakt.stop();
     TBenutzerwerte::SetzeSprache(FLaderaum->Anwendungsoptionen.Sprache);
     // Saves (with the tiles' positions, so the tiles are still there), writes
     // the marker and releases every charger; then the tiles let go of them.
@@ -280,6 +288,9 @@ void Tmainformcorvane::ErzeugeVariablen()
         return;
     FGestartet = true;
     FLaderaum->ErzeugeVariablen();
+    // The chargers just loaded have queued themselves; their tiles come in
+    // the next turn, so that the loop answers between the load and them.
+    PlaneFortsetzung();
     FMeridex = std::make_unique<TMeridexStart>(FLaderaum->Liveserver());
     ErzeugeGruppen();
     // Page colours by index, once the group pages exist; a failure is ignored.
@@ -395,7 +406,28 @@ void Tmainformcorvane::DATA_UPDATE_()
         return;
     if (!FLaderaum->Nerim().nerimtimer().isActive())
         FLaderaum->Nerim().nerimtimer().start();
+    // A hundred chargers report about as many times a second: one pass and
+    // one repaint per interval instead of one per report. Meanwhile the
+    // reports stay in the change queue, which announces no more of them.
+    if (FFortsetzung || Zeichentakt.isActive())
+        return;
+    Zeichne();
+}
+
+void Tmainformcorvane::ZeichentaktTimer()
+{
+    if (!FGestartet || FGeschlossen || FFortsetzung)
+        return;
+    Zeichne();
+}
+
+void Tmainformcorvane::Zeichne()
+{
     FAusstehend += FLaderaum->HoleAenderungen();
+    if (FAusstehend.isEmpty())
+        return;
+    if (FOptionen.ZeichenabstandMs > 0)
+        Zeichentakt.start();
     QElapsedTimer uhr;
     uhr.start();
     while (!FAusstehend.isEmpty()) {
@@ -410,10 +442,25 @@ void Tmainformcorvane::DATA_UPDATE_()
             qCWarning(lcFenster) << "update of a tile failed:" << fehler.what();
         }
         if (!FAusstehend.isEmpty() && uhr.elapsed() >= ScheibeMs) {
-            PosteEreignis(this, DATA_UPDATE);
+            PlaneFortsetzung();
             break;
         }
     }
+}
+
+void Tmainformcorvane::PlaneFortsetzung()
+{
+    // Through a timer, not a posted event: the loop delivers every event
+    // posted while it delivers posted events, so input, paint and timers
+    // would wait for the whole queue.
+    if (FFortsetzung)
+        return;
+    FFortsetzung = true;
+    QTimer::singleShot(0, this, [this] {
+        FFortsetzung = false;
+        if (FGestartet && !FGeschlossen)
+            Zeichne();
+    });
 }
 
 void Tmainformcorvane::SetDeviceState(TUSBDevice *AUSBDevice)

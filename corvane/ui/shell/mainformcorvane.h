@@ -54,6 +54,8 @@ public:
         TLaderaum::TEinrichtung Einrichtung;
         // The command line: access codes and the switch "Test"; empty: the process's.
         QStringList Argumente;
+        // Tiles are brought up to date at most this often (ms); 0: at every DATA_UPDATE.
+        int ZeichenabstandMs = 200;
     };
 
     explicit Tmainformcorvane(TOptionen optionen);
@@ -75,6 +77,9 @@ public:
     TScrollBox &ScrollBox1() { return *FScrollBox1; }
     QTimer Starttimer;
     QTimer Logouttimer;
+    // Runs for ZeichenabstandMs after each pass over the change queue;
+    // changes that come meanwhile wait for its end (ZeichentaktTimer).
+    QTimer Zeichentakt;
 
     // Login
     bool Angemeldet() const override { return FAnmeldung.Angemeldet(); }
@@ -85,6 +90,7 @@ public:
     TAnmeldung &Anmeldung() { return FAnmeldung; }
 
     // Device events
+    void ZeichentaktTimer();
     void SetDeviceState(TUSBDevice *AUSBDevice);
     void KillDeviceFrame(TdeviceFrame *Frame2Kill);
     void VerwalteLadegeraete();
@@ -233,6 +239,10 @@ private:
     void ErzeugeDienste();
     void UebersetzeDienste();
     void DATA_UPDATE_();
+    // One pass over the queued chargers, in time slices.
+    void Zeichne();
+    // Zeichne in the next turn of the event loop.
+    void PlaneFortsetzung();
     void Titel();
     // Runs `arbeit` off the UI thread with the busy cursor; `fertig` after.
     void MitSanduhr(const std::function<void(const std::function<void()> &fertig)> &starte);
@@ -260,6 +270,7 @@ private:
     bool FGestartet = false;
     bool FGeschlossen = false;
     bool FStartGeplant = false;
+    bool FFortsetzung = false; // a pass ran out of its slice and goes on in the next turn
     int FLaufendeAuftraege = 0;
 };
 

@@ -171,7 +171,8 @@ private slots:
         QCoreApplication::processEvents();
         a.Oberflaeche.DataUpdates = 0;
 
-        // Four threads report at once; one drain takes everything, in order per thread.
+        // Four threads report at once; one drain takes everything, in order
+        // per thread, and one event announced it.
         std::vector<std::thread> melder;
         for (int t = 0; t < 4; ++t)
             melder.emplace_back([&, t] {
@@ -184,7 +185,12 @@ private slots:
         QCOMPARE(erste.size(), 1000);
         QVERIFY(laderaum.HoleAenderungen().isEmpty());
         QCoreApplication::processEvents();
-        QCOMPARE(a.Oberflaeche.DataUpdates, 1000);
+        QCOMPARE(a.Oberflaeche.DataUpdates, 1);
+        // Once drained, the next report is announced again.
+        laderaum.DevicePresentChange(s1);
+        QCoreApplication::processEvents();
+        QCOMPARE(a.Oberflaeche.DataUpdates, 2);
+        laderaum.HoleAenderungen();
 
         // A deleted charger leaves the queue, its battery group and the list.
         s1->SetzeAmpelgreen(true);

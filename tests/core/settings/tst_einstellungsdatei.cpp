@@ -612,6 +612,48 @@ private slots:
         QCOMPARE(Lies(u.pfad + ".unlesbar"), kaputt);
     }
 
+    // A file parsed ahead on a thread of its own loads as one read at the
+    // load: a first start, a damaged file (kept beside), chargers.
+    void vorausGelesenWieSelbstGelesen_data()
+    {
+        QTest::addColumn<int>("art");
+        QTest::newRow("no file") << 0;
+        QTest::newRow("damaged") << 1;
+        QTest::newRow("chargers") << 2;
+    }
+    void vorausGelesenWieSelbstGelesen()
+    {
+        QFETCH(int, art);
+        TUmgebung u;
+        const QByteArray kaputt = "<CorvaneSetting><Allgemein><Timeout>900</Timeout><EmailPort>2";
+        if (art == 1)
+            Schreib(u.pfad, kaputt);
+        if (art == 2) {
+            u.optionen = Optionen();
+            u.bestand.Liste = {Ladegeraet("12 34", "Volmar Compact"), Ladegeraet("A/B:C", "Kelvor Expert")};
+            QVERIFY(u.datei.SpeicherLadegeraeteeinstellungen());
+        }
+        TAnwendungsOptionen optionenVoraus, optionenSelbst;
+        TFakeBestand bestandVoraus, bestandSelbst;
+        TEinstellungsdatei voraus(u.pfad, optionenVoraus), selbst(u.pfad, optionenSelbst);
+        voraus.SetzeBestand(&bestandVoraus);
+        selbst.SetzeBestand(&bestandSelbst);
+
+        voraus.LiesVoraus();
+        voraus.LadeLadegeraeteEinstellungen();
+        if (art == 1) {
+            QCOMPARE(Lies(u.pfad + ".unlesbar"), kaputt);
+            QFile::remove(u.pfad + ".unlesbar");
+        }
+        selbst.LadeLadegeraeteEinstellungen();
+        QCOMPARE(voraus.ErsterStart(), art == 0);
+        QCOMPARE(voraus.ErsterStart(), selbst.ErsterStart());
+        QCOMPARE(optionenVoraus, optionenSelbst);
+        QCOMPARE(bestandVoraus.Liste.size(), art == 2 ? 2 : 0);
+        QCOMPARE(bestandVoraus.Liste, bestandSelbst.Liste);
+        QCOMPARE(voraus.Dokument().Fehlerfrei(), art != 1);
+    }
+
     void kopieSpeichernUndLaden()
     {
         TUmgebung u;

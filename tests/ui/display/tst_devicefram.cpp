@@ -202,6 +202,92 @@ private slots:
         QCOMPARE(kachel.Beschriftung(TdeviceFrame::Nenndaten)->text(), QStringLiteral("---V / ---A"));
     }
 
+    // Every label holds its whole text as far as the panel reaches, through
+    // new texts, moves, fonts and panel sizes; the phase label, which paints
+    // its background, keeps to its text.
+    void beschriftungenFassenIhrenText()
+    {
+        auto geraet = A->Neu(QStringLiteral("Volmar Compact"), QStringLiteral("F1"), {});
+        TdeviceFrame kachel(*U);
+        const auto pruefe = [&kachel](const char *schritt) {
+            const int rand = kachel.Panel()->width();
+            for (int i = 0; i < TdeviceFrame::AnzahlBeschriftungen; ++i) {
+                const QLabel *label = kachel.Beschriftung(TdeviceFrame::TBeschriftung(i));
+                const QSize text = label->sizeHint();
+                const QString wo = QStringLiteral("%1: \"%2\"").arg(QLatin1String(schritt), label->text());
+                if (i == TdeviceFrame::Zustand) {
+                    QVERIFY2(label->size() == text, qPrintable(wo));
+                    continue;
+                }
+                QVERIFY2(label->height() >= text.height(), qPrintable(wo));
+                QVERIFY2(label->x() + label->width() >= std::min(label->x() + text.width(), rand), qPrintable(wo));
+            }
+        };
+        const struct {
+            double Temperatur;
+            double Strom;
+        } werte[] = {{22, 61.5}, {24, 11.1}, {100, 88.8}, {9, 7.5}};
+        for (const auto &w : werte) {
+            Messe(*geraet, 4, w.Temperatur);
+            TZustandsinformationen z = geraet->AktuellerZustand();
+            z.IstStrom = w.Strom;
+            geraet->SetzeAktuellerZustand(z);
+            kachel.SetzeUSBDevice(geraet.get());
+            pruefe("values");
+        }
+        geraet->SetzeUserBezeichnung(QStringLiteral("Stapler mit einem langen Namen, der nicht passt"));
+        kachel.SetzeUSBDevice(geraet.get());
+        pruefe("long name");
+
+        TAngezeigteWerte layout = geraet->AngezeigteWerteInGruppe();
+        layout.Panel.Width = 120;
+        layout.Strom.Left = 90;
+        layout.Spannung.Schriftart = QStringLiteral("Arial,20,1000,clBlack");
+        geraet->SetzeAngezeigteWerteInGruppe(layout);
+        kachel.SetzeUSBDevice(geraet.get());
+        pruefe("narrow panel, moved label, big font");
+        layout.Panel.Width = 400;
+        geraet->SetzeAngezeigteWerteInGruppe(layout);
+        kachel.SetzeUSBDevice(geraet.get());
+        pruefe("wide panel");
+    }
+
+    // While its window shows, a tile out of sight (a group page not shown)
+    // takes the traffic light at once and its texts when it comes into sight.
+    void ausserSichtFolgenDieTexteBeimZeigen()
+    {
+        auto geraet = A->Neu(QStringLiteral("Volmar Compact"), QStringLiteral("F1"), {});
+        geraet->SetzeNennDaten(QStringLiteral("024/080"));
+        Messe(*geraet, 4);
+        QWidget fenster;
+        auto *seite = new QWidget(&fenster);
+        seite->hide();
+        auto *kachel = new TdeviceFrame(*U, seite);
+        fenster.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&fenster));
+
+        kachel->SetzeUSBDevice(geraet.get());
+        QCOMPARE(kachel->Panel()->Farbe(), QColor(0, 255, 0));
+        QVERIFY(geraet->Ampelgreen());
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Nenndaten)->text(), QString());
+
+        seite->show();
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Nenndaten)->text(), QStringLiteral("24V / 80A"));
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Spannung)->text(), QStringLiteral("Spannung 2,3 V/Z"));
+
+        // In sight, an update writes at once; out of sight again, it waits.
+        Messe(*geraet, 1, 30);
+        kachel->SetzeUSBDevice(geraet.get());
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Temperatur)->text(), QStringLiteral("Temperatur 30 \u00b0C"));
+        seite->hide();
+        Messe(*geraet, 1, 31);
+        kachel->SetzeUSBDevice(geraet.get());
+        QCOMPARE(kachel->Panel()->Farbe(), QColor(255, 0, 0));
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Temperatur)->text(), QStringLiteral("Temperatur 30 \u00b0C"));
+        seite->show();
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Temperatur)->text(), QStringLiteral("Temperatur 31 \u00b0C"));
+    }
+
     void grauOderFarbigAufBeidenKacheln_data()
     {
         QTest::addColumn<bool>("praesent");

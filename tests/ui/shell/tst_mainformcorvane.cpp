@@ -201,6 +201,43 @@ private slots:
                 == QStringLiteral("24V / 80A"));
     }
 
+    // After a pass over the change queue, reports wait for the end of the
+    // interval, which then brings every one of them; after a quiet interval
+    // the next report is shown at once. (A long interval, so that only the
+    // test ends it.)
+    void aenderungenWartenAufDenZeichentakt()
+    {
+        FensterAufbau a;
+        a.ZeichenabstandMs = 3600 * 1000;
+        Tmainformcorvane &f = a.Baue();
+        TUSBDevice *eins = a.Neu(QStringLiteral("L1"));
+        FensterAufbau::Verarbeite();
+        QCOMPARE(f.Frameverwalter().FrameList.size(), 1);
+        TdeviceFrame *kachel = f.Frameverwalter().GetFrame(eins);
+        QVERIFY(f.Zeichentakt.isActive());
+
+        a.Polle(eins);
+        TUSBDevice *zwei = a.Neu(QStringLiteral("L2"));
+        FensterAufbau::Verarbeite();
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Nenndaten)->text(), QStringLiteral("---V / ---A"));
+        QCOMPARE(kachel->Ampelzustand(), -1);
+        QVERIFY(!f.Frameverwalter().GetFrame(zwei));
+
+        f.ZeichentaktTimer();
+        QCOMPARE(kachel->Beschriftung(TdeviceFrame::Nenndaten)->text(), QStringLiteral("24V / 80A"));
+        QCOMPARE(kachel->Ampelzustand(), 4);
+        QVERIFY(f.Frameverwalter().GetFrame(zwei));
+        QVERIFY(f.Zeichentakt.isActive());
+
+        // The interval ends with nothing waiting: the next report goes through at once.
+        f.Zeichentakt.stop();
+        f.ZeichentaktTimer();
+        a.Polle(zwei);
+        FensterAufbau::Verarbeite();
+        QCOMPARE(f.Frameverwalter().GetFrame(zwei)->Beschriftung(TdeviceFrame::Nenndaten)->text(),
+                 QStringLiteral("24V / 80A"));
+    }
+
     void gruppenseitenKommenUndGehen()
     {
         FensterAufbau a;

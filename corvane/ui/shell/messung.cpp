@@ -7,8 +7,10 @@
 #include "shell/mainformcorvane.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLoggingCategory>
-#include <QSaveFile>
+
+#include <cstdio>
 
 #ifdef Q_OS_UNIX
 #include <time.h>
@@ -33,6 +35,19 @@ qint64 RechenzeitNs()
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 #endif
     return -1;
+}
+
+// Time the calling thread has spent runnable but waiting for a CPU, from the
+// scheduler's own count (Linux); -1 elsewhere.
+qint64 WartezeitNs()
+{
+    QFile datei(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!datei.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> felder = datei.readAll().split(' ');
+    bool ok = false;
+    const qint64 wert = felder.size() >= 2 ? felder[1].toLongLong(&ok) : -1;
+    return ok ? wert : -1;
 }
 } // namespace
 
@@ -67,28 +82,32 @@ void TMessung::Takt()
 {
     const qint64 ns = FUhr.nsecsElapsed();
     const qint64 rechenzeit = RechenzeitNs();
+    const qint64 wartezeit = WartezeitNs();
     // The first tick only sets the base: before it the loop was not running yet.
     if (FLetzterTaktNs >= 0) {
         const double verzoegerung = double(ns - FLetzterTaktNs) / 1e6 - TaktMs;
         const double gerechnet =
             rechenzeit >= 0 && FLetzteRechenzeitNs >= 0 ? double(rechenzeit - FLetzteRechenzeitNs) / 1e6 : -1;
+        const double gewartet =
+            wartezeit >= 0 && FLetzteWartezeitNs >= 0 ? double(wartezeit - FLetzteWartezeitNs) / 1e6 : -1;
         if (verzoegerung > GrenzeMs)
             ++FUeberGrenze;
         if (verzoegerung > FVerzoegerung.Ms) {
-            FVerzoegerung = {verzoegerung, Jetzt(), gerechnet};
+            FVerzoegerung = {verzoegerung, Jetzt(), gerechnet, gewartet};
             FGeaendert = true;
         }
         if (FAlleKacheln >= 0 && verzoegerung > FVerzoegerungDanach.Ms) {
-            FVerzoegerungDanach = {verzoegerung, Jetzt(), gerechnet};
+            FVerzoegerungDanach = {verzoegerung, Jetzt(), gerechnet, gewartet};
             FGeaendert = true;
         }
         if (gerechnet > FArbeit.Ms) {
-            FArbeit = {gerechnet, Jetzt(), gerechnet};
+            FArbeit = {gerechnet, Jetzt(), gerechnet, gewartet};
             FGeaendert = true;
         }
     }
     FLetzterTaktNs = ns;
     FLetzteRechenzeitNs = rechenzeit;
+    FLetzteWartezeitNs = wartezeit;
     if (FAlleKacheln < 0)
         Zaehle();
     if (FGeaendert && (FGeschriebenMs < 0 || ns / 1000000 - FGeschriebenMs >= SchreibabstandMs))
@@ -128,8 +147,11 @@ void TMessung::Zaehle()
 
 void TMessung::Schreibe()
 {
-    QSaveFile datei(FDatei);
-    if (!datei.open(QIODevice::WriteOnly)) {
+    // Written beside and renamed over, without a sync: a probe that waits
+    // for the disk on the UI thread would measure itself.
+    const QString neu = FDatei + QStringLiteral(".neu");
+    QFile datei(neu);
+    if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         qCWarning(lcMessung) << "cannot write" << FDatei;
         return;
     }
@@ -145,16 +167,24 @@ void TMessung::Schreibe()
     zeile("worst_delay_ms", zahl(FVerzoegerung.Ms));
     zeile("worst_delay_at", QString::number(FVerzoegerung.Bei));
     zeile("worst_delay_cpu_ms", zahl(FVerzoegerung.RechenzeitMs));
+    zeile("worst_delay_waiting_ms", zahl(FVerzoegerung.WartezeitMs));
     zeile("worst_delay_after_all_ms", zahl(FVerzoegerungDanach.Ms));
     zeile("worst_delay_after_all_at", QString::number(FVerzoegerungDanach.Bei));
     zeile("worst_delay_after_all_cpu_ms", zahl(FVerzoegerungDanach.RechenzeitMs));
+    zeile("worst_delay_after_all_waiting_ms", zahl(FVerzoegerungDanach.WartezeitMs));
     zeile("longest_work_cpu_ms", zahl(FArbeit.Ms));
     zeile("longest_work_at", QString::number(FArbeit.Bei));
     zeile("delays_over_limit", QString::number(FUeberGrenze));
     zeile("limit_ms", QString::number(GrenzeMs));
-    datei.write(text.toUtf8());
-    if (!datei.commit())
-        qCWarning(lcMessung) << "cannot write" << FDatei;
+    const QByteArray bytes = text.toUtf8();
+    const bool geschrieben = datei.write(bytes) == bytes.size();
+    datei.close();
+    // std::rename replaces the old file in one step where the system can.
+    if (!geschrieben || std::rename(QFile::encodeName(neu).constData(), QFile::encodeName(FDatei).constData()) != 0) {
+        QFile::remove(FDatei);
+        if (!geschrieben || !QFile::rename(neu, FDatei))
+            qCWarning(lcMessung) << "cannot write" << FDatei;
+    }
     FGeaendert = false;
     FGeschriebenMs = FUhr.elapsed();
 }

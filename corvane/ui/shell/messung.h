@@ -15,8 +15,9 @@ class Tmainformcorvane;
 // when the first adopted charger's tile and when all of them show a
 // traffic-light state, and the event loop's worst delay, measured by a 10 ms
 // timer as its own lateness (over the whole run and from all tiles coloured
-// on), with the UI thread's own CPU time in it (on a busy machine the rest is
-// waiting for a CPU). Without the variable nothing is created.
+// on), with the UI thread's own CPU time in it and the time it waited for a
+// CPU (the rest it slept, in a call that blocks). Without the variable
+// nothing is created.
 // Main thread; a child of the window, it ends with it.
 class TMessung final : public QObject {
 public:
@@ -42,6 +43,7 @@ private:
         double Ms = 0;
         qint64 Bei = -1;
         double RechenzeitMs = -1;
+        double WartezeitMs = -1; // runnable, waiting for a CPU; -1: unknown
     };
 
     Tmainformcorvane &FFenster;
@@ -50,6 +52,7 @@ private:
     QElapsedTimer FUhr;
     qint64 FLetzterTaktNs = -1;
     qint64 FLetzteRechenzeitNs = -1;
+    qint64 FLetzteWartezeitNs = -1;
     qint64 FStart;
     qint64 FErsteKachel = -1;
     qint64 FAlleKacheln = -1;

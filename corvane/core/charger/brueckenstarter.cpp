@@ -1,6 +1,7 @@
 #include "charger/brueckenstarter.h"
 
-#include <QFile>
+#include "util/argumentvektor.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -105,13 +106,7 @@ void TBrueckenStarter::Lauf()
 bool TBrueckenStarter::Spawne(const QString &programm, const QStringList &argumente)
 {
 #ifdef Q_OS_UNIX
-    QByteArrayList teile{QFile::encodeName(programm)};
-    for (const QString &argument : argumente)
-        teile << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &teil : teile)
-        argv.push_back(teil.data());
-    argv.push_back(nullptr);
+    const TArgumentVektor argv(programm, argumente);
 
     // As a detached start: a session of its own, no blocked or ignored
     // signals taken over from this process.
@@ -125,7 +120,7 @@ bool TBrueckenStarter::Spawne(const QString &programm, const QStringList &argume
     posix_spawnattr_setsigdefault(&attribute, &alle);
     posix_spawnattr_setflags(&attribute, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t kind = 0;
-    const int fehler = posix_spawn(&kind, argv.front(), nullptr, &attribute, argv.data(), environ);
+    const int fehler = posix_spawn(&kind, argv.Programm(), nullptr, &attribute, argv.Zeiger(), environ);
     posix_spawnattr_destroy(&attribute);
     if (fehler != 0)
         return false;

@@ -158,7 +158,7 @@ void TdeviceFrame::PasseGroesseAn(TBeschriftung welche)
         label->adjustSize();
         return;
     }
-    const QSize groesse(std::max(1, FPanel->width() - label->x()), QFontMetrics(label->font()).height() + 1);
+    const QSize groesse(std::max(1, FPanel->width() - label->x()), label->fontMetrics().height() + 1);
     if (label->size() != groesse)
         label->resize(groesse);
 }

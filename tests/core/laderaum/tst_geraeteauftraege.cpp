@@ -3,6 +3,7 @@
 #include "charger/geraeteauftraege.h"
 #include "charger/usbdevice.h"
 #include "discovery/usbverwalter.h"
+#include "fixtures/stillerladeraum.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/testbruecke.h"
 #include "fixtures/testuhr.h"
@@ -33,11 +34,8 @@ struct Aufbau {
             const auto geraet = Geraete.constFind(serial);
             return geraet == Geraete.constEnd() ? QStringList() : (*geraet)(zeile);
         };
-        TLaderaum::TEinrichtung e;
+        TLaderaum::TEinrichtung e = StilleEinrichtung();
         e.ProgrammOrdner = Umgebung.pfad();
-        e.StandardQuellen = false;
-        e.ScanThreadStarten = false;
-        e.Starter = [](const QString &, const QStringList &) { return true; };
         e.Uhr = &uhr;
         e.Bruecken = &Bruecke;
         Laderaum = std::make_unique<TLaderaum>(nullptr, std::move(e));

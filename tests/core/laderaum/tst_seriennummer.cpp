@@ -3,6 +3,7 @@
 #include "charger/usbdevice.h"
 #include "charger/usbdevicethread.h"
 #include "discovery/usbverwalter.h"
+#include "fixtures/stillerladeraum.h"
 #include "fixtures/tempumgebung.h"
 #include "fixtures/testbruecke.h"
 #include "fixtures/testuhr.h"
@@ -34,13 +35,10 @@ struct Aufbau {
             const auto geraet = Geraete.constFind(serial);
             return geraet == Geraete.constEnd() ? QStringList() : (*geraet)(zeile);
         };
-        TLaderaum::TEinrichtung e;
+        TLaderaum::TEinrichtung e = StilleEinrichtung();
         e.ProgrammOrdner = Umgebung.pfad();
         e.Settingsdatei = Umgebung.datei(QStringLiteral("Corvane.settings"));
-        e.StandardQuellen = false;
-        e.ScanThreadStarten = false;
         e.PollThreadsStarten = false;
-        e.Starter = [](const QString &, const QStringList &) { return true; };
         e.Uhr = &Uhr;
         e.Bruecken = &Bruecke;
         Laderaum = std::make_unique<TLaderaum>(nullptr, std::move(e));

@@ -4,6 +4,7 @@
 #include "metrics/metrikserver.h"
 #include "settings/benutzerwerte.h"
 
+#include "fixtures/stillerladeraum.h"
 #include "fixtures/tempumgebung.h"
 #include "metrikhilfe.h"
 
@@ -23,11 +24,8 @@ struct Aufbau {
 
     std::unique_ptr<TLaderaum> Laderaum()
     {
-        TLaderaum::TEinrichtung e;
+        TLaderaum::TEinrichtung e = StilleEinrichtung();
         e.ProgrammOrdner = Umgebung.pfad();
-        e.StandardQuellen = false;
-        e.ScanThreadStarten = false;
-        e.Starter = [](const QString &, const QStringList &) { return true; };
         return std::make_unique<TLaderaum>(nullptr, std::move(e));
     }
 };

@@ -5,6 +5,7 @@
 #include "laderaum.h"
 #include "util/uebersetzung.h"
 
+#include "fixtures/stillerladeraum.h"
 #include "fixtures/tempumgebung.h"
 
 #include <QtTest>
@@ -36,20 +37,11 @@ TAnwendungsOptionen Optionen(const QString &sprache)
 // An application object for the caller's side of the options dialog.
 struct Anwendung {
     Anwendung()
-        : Laderaum(&Oberflaeche, Einrichtung())
+        : Laderaum(&Oberflaeche, test::StilleEinrichtung())
     {
         Laderaum.ErzeugeVariablen();
     }
     ~Anwendung() { Laderaum.Schliessen(); }
-    static TLaderaum::TEinrichtung Einrichtung()
-    {
-        TLaderaum::TEinrichtung e;
-        e.ProgrammOrdner = QStringLiteral("/opt/corvane");
-        e.StandardQuellen = false;
-        e.ScanThreadStarten = false;
-        e.Starter = [](const QString &, const QStringList &) { return true; };
-        return e;
-    }
     test::TempUmgebung Umgebung;
     QObject Oberflaeche;
     TLaderaum Laderaum;
